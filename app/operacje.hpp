@@ -1,0 +1,10 @@
+// The two operations of the menu, each running its phases in order.
+#pragma once
+
+namespace zgniotek {
+
+// Census, code construction, then writing the compressed file and the dictionary. A phase
+// that fails has said why; the phases after it do not run.
+void kompresuj();
+
+}  // namespace zgniotek

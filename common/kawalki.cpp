@@ -1,0 +1,59 @@
+#include "common/kawalki.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace zgniotek {
+
+std::size_t dlugoscKawalka(std::string_view dane) {
+  const std::size_t zasieg = std::min(dane.size(), kMaksKawalka);
+  const void* lf = std::memchr(dane.data(), '\n', zasieg);
+  if (lf == nullptr) {
+    return zasieg;
+  }
+  return static_cast<std::size_t>(static_cast<const char*>(lf) - dane.data()) + 1;
+}
+
+Kawalek nastepnyKawalek(std::string_view dane) {
+  const std::string_view kawalek = dane.substr(0, dlugoscKawalka(dane));
+  const void* nul = std::memchr(kawalek.data(), '\0', kawalek.size());
+  const std::size_t dlugosc =
+      nul == nullptr ? kawalek.size()
+                     : static_cast<std::size_t>(static_cast<const char*>(nul) - kawalek.data());
+  return {kawalek, dlugosc};
+}
+
+CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
+    : zrodlo_(std::move(zrodlo)), bufor_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka) {}
+
+bool CzytnikKawalkow::nastepny(Kawalek& linia) {
+  if (koniec_ - poczatek_ < kMaksKawalka && !koniec_pliku_) {
+    dopelnij();
+  }
+  if (poczatek_ == koniec_) {
+    return false;
+  }
+  linia = nastepnyKawalek(std::string_view(bufor_.data() + poczatek_, koniec_ - poczatek_));
+  poczatek_ += linia.dane.size();
+  return true;
+}
+
+// Moves the unread rest to the front and reads until the buffer is full or the file ends,
+// so that a whole piece is always in the buffer.
+void CzytnikKawalkow::dopelnij() {
+  const std::size_t reszta = koniec_ - poczatek_;
+  std::memmove(bufor_.data(), bufor_.data() + poczatek_, reszta);
+  poczatek_ = 0;
+  koniec_ = reszta;
+  while (koniec_ < bufor_.size()) {
+    const std::size_t przeczytane = zrodlo_(bufor_.data() + koniec_, bufor_.size() - koniec_);
+    if (przeczytane == 0) {
+      koniec_pliku_ = true;
+      return;
+    }
+    koniec_ += przeczytane;
+  }
+}
+
+}  // namespace zgniotek

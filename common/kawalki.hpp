@@ -1,0 +1,57 @@
+// Every file is read in pieces, exactly as a line read of at most 999 bytes returns them: a
+// piece ends just after a line feed, after 999 bytes or at the end of the file. Only the
+// bytes before the first NUL of a piece count; the rest of that piece is never looked at.
+//
+// The reader takes the file in large blocks and cuts the pieces itself, so a file of any
+// size costs one copy of its bytes and a memchr per piece.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace zgniotek {
+
+// Bytes of one piece at the most: what one line read into a 1000-byte buffer returns.
+constexpr std::size_t kMaksKawalka = 999;
+// Bytes asked of the file at once (1 MiB); at least 1.
+constexpr std::size_t kRozmiarBloku = std::size_t{1} << 20;
+
+struct Kawalek {
+  std::string_view dane;  // the whole piece, line feed included
+  std::size_t dlugosc;    // bytes before its first NUL: the part every phase looks at
+
+  std::string_view tresc() const { return dane.substr(0, dlugosc); }
+};
+
+// Length of the piece that starts `dane`. `dane` holds at least kMaksKawalka bytes, or all
+// that is left of the file.
+std::size_t dlugoscKawalka(std::string_view dane);
+
+// The piece that starts `dane`, under the same condition.
+Kawalek nastepnyKawalek(std::string_view dane);
+
+class CzytnikKawalkow {
+ public:
+  // Fills `dokad` with up to `ile` bytes of the file; returns how many, 0 only at its end
+  // (or on a read error, which the owner of the file checks).
+  using Zrodlo = std::function<std::size_t(char* dokad, std::size_t ile)>;
+
+  explicit CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku = kRozmiarBloku);
+
+  // The next piece into `linia`; false when no byte is left. The piece stays valid until
+  // the next call.
+  bool nastepny(Kawalek& linia);
+
+ private:
+  void dopelnij();
+
+  Zrodlo zrodlo_;
+  std::vector<char> bufor_;  // one block and the unfinished piece carried before it
+  std::size_t poczatek_ = 0;
+  std::size_t koniec_ = 0;
+  bool koniec_pliku_ = false;
+};
+
+}  // namespace zgniotek

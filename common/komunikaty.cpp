@@ -1,0 +1,59 @@
+#include "common/komunikaty.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zgniotek {
+
+std::string opisBledu(int kod) {
+  switch (kod) {
+    case ENOENT:
+      return "plik nie istnieje";
+    case EACCES:
+    case EPERM:
+      return "brak uprawnien";
+    case EISDIR:
+      return "to jest katalog";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "brak miejsca na dysku";
+    case EROFS:
+      return "system plikow tylko do odczytu";
+    case EFBIG:
+      return "plik jest za duzy";
+    case ENOMEM:
+      return "brak pamieci";
+    default:
+      return "blad wejscia/wyjscia (kod " + std::to_string(kod) + ")";
+  }
+}
+
+std::string bladOdczytu(const char* nazwa, int kod) {
+  return std::string("Nie mozna odczytac pliku ") + nazwa + ": " + opisBledu(kod) + ".";
+}
+
+std::string bladZapisu(const char* nazwa, int kod) {
+  return std::string("Nie mozna zapisac pliku ") + nazwa + ": " + opisBledu(kod) + ".";
+}
+
+std::string liczbaBajtow(std::int64_t ile) {
+  const std::int64_t jednosci = ile % 10;
+  const std::int64_t dziesiatki = ile % 100;
+  const char* rzeczownik = "bajtow";
+  if (ile == 1) {
+    rzeczownik = "bajt";
+  } else if (jednosci >= 2 && jednosci <= 4 && (dziesiatki < 12 || dziesiatki > 14)) {
+    rzeczownik = "bajty";
+  }
+  return std::to_string(ile) + " " + rzeczownik;
+}
+
+void zglos(const std::string& linia) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", linia.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace zgniotek

@@ -1,0 +1,26 @@
+// The lines the program says when something goes wrong: Polish, in plain ASCII like the
+// rest of its console texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zgniotek {
+
+// Why a file operation failed, from its errno: "plik nie istnieje", "brak miejsca na dysku".
+std::string opisBledu(int kod);
+
+// "Nie mozna odczytac pliku <nazwa>: <why>."
+std::string bladOdczytu(const char* nazwa, int kod);
+
+// "Nie mozna zapisac pliku <nazwa>: <why>."
+std::string bladZapisu(const char* nazwa, int kod);
+
+// A number of bytes with the Polish noun in the form the number takes: "1 bajt", "3 bajty",
+// "5 bajtow", "22 bajty".
+std::string liczbaBajtow(std::int64_t ile);
+
+// Writes one line to the console's error stream, after everything already printed.
+void zglos(const std::string& linia);
+
+}  // namespace zgniotek

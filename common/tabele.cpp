@@ -1,0 +1,7 @@
+#include "common/tabele.hpp"
+
+namespace zgniotek {
+
+Tabele tabele;
+
+}  // namespace zgniotek

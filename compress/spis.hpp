@@ -1,0 +1,40 @@
+// Character census: every distinct character of the input, in order of first appearance,
+// with the number of its occurrences.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/kawalki.hpp"
+#include "common/tabele.hpp"
+
+namespace zgniotek {
+
+// The census of a file in progress, fed one piece at a time.
+class Spis {
+ public:
+  // Counts the bytes of one piece that come before its first NUL. A character met for the
+  // first time takes the next free row; once all kMaksZnakow rows are taken, new characters
+  // get none and are left out.
+  void policz(const Kawalek& kawalek);
+
+  // Puts the rows, their counts and what was left out into the tables.
+  void zapisz(Tabele& t) const;
+
+ private:
+  std::array<std::int64_t, 256> ilosc_{};               // occurrences of each byte value
+  std::array<bool, 256> widziany_{};                    // byte value already met
+  std::array<unsigned char, kMaksZnakow> kolejnosc_{};  // byte value of each row
+  int wierszy_ = 0;                                     // rows taken
+  std::int64_t za_nul_ = 0;                             // bytes from a NUL to its piece's end
+};
+
+// One line of the census listing: "97: 5\n".
+std::string liniaSpisu(const Znak& znak);
+
+// Reads the input file and fills the symbol table; prints the census listing. False, with
+// the reason on the console, when the file cannot be read.
+bool odczytajPlik();
+
+}  // namespace zgniotek
