@@ -1,0 +1,85 @@
+#include "common/kawalki.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "pomoc.hpp"
+
+namespace zgniotek {
+namespace {
+
+struct Przypadek {
+  const char* nazwa;
+  std::string plik;
+  // Each piece: its whole length and the length before its first NUL.
+  std::vector<std::pair<std::size_t, std::size_t>> kawalki;
+};
+
+std::string powtorz(char c, std::size_t n) {
+  return std::string(n, c);
+}
+
+const std::vector<Przypadek>& przypadki() {
+  static const std::vector<Przypadek> lista = {
+      {"pusty", "", {}},
+      {"bez_konca_linii", "abc", {{3, 3}}},
+      {"dwie_linie", "ab\ncd\n", {{3, 3}, {3, 3}}},
+      {"same_konce_linii", "\n\n\n", {{1, 1}, {1, 1}, {1, 1}}},
+      {"2500_bez_konca_linii", powtorz('x', 2500), {{999, 999}, {999, 999}, {502, 502}}},
+      {"998_i_koniec_linii", powtorz('x', 998) + "\n", {{999, 999}}},
+      {"999_i_koniec_linii", powtorz('x', 999) + "\n", {{999, 999}, {1, 1}}},
+      {"1200_i_koniec_linii", powtorz('x', 1200) + "\n", {{999, 999}, {202, 202}}},
+      {"nul_w_srodku", std::string("a\0b\n", 4), {{4, 1}}},
+      {"nul_na_poczatku", std::string("\0abc\nd", 6), {{5, 0}, {1, 1}}},
+      {"nul_nie_skraca_kawalka",
+       powtorz('x', 500) + std::string(1, '\0') + powtorz('y', 600),
+       {{999, 500}, {102, 102}}},
+      {"koniec_linii_za_nul", std::string("ab\0\ncd\n", 7), {{4, 2}, {3, 3}}},
+  };
+  return lista;
+}
+
+// Every case is read with blocks and reads of many sizes: the pieces must not depend on
+// where a block or a short read happens to end.
+class PodzialNaKawalki
+    : public testing::TestWithParam<std::tuple<Przypadek, std::size_t, std::size_t>> {};
+
+TEST_P(PodzialNaKawalki, DajeKawalkiOdczytuLinii) {
+  const auto& [przypadek, blok, najwiecej] = GetParam();
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(przypadek.plik, najwiecej), blok);
+
+  std::vector<std::pair<std::size_t, std::size_t>> kawalki;
+  std::string sklejone;
+  Kawalek linia{};
+  while (czytnik.nastepny(linia)) {
+    kawalki.emplace_back(linia.dane.size(), linia.dlugosc);
+    sklejone += linia.dane;
+  }
+  EXPECT_EQ(kawalki, przypadek.kawalki);
+  EXPECT_EQ(sklejone, przypadek.plik);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bloki, PodzialNaKawalki,
+    testing::Combine(testing::ValuesIn(przypadki()),
+                     testing::Values<std::size_t>(1, 7, 998, 1000, kRozmiarBloku),
+                     testing::Values<std::size_t>(1, 3, 4096, std::string::npos)),
+    [](const auto& info) {
+      const std::size_t najwiecej = std::get<2>(info.param);
+      return std::string(std::get<0>(info.param).nazwa) + "_blok" +
+             std::to_string(std::get<1>(info.param)) + "_odczyt" +
+             (najwiecej == std::string::npos ? std::string("caly") : std::to_string(najwiecej));
+    });
+
+TEST(Kawalek, TrescKonczySiePrzedPierwszymNul) {
+  const std::string dane("ab\0c\0d\n", 7);
+  const Kawalek kawalek = nastepnyKawalek(dane);
+  EXPECT_EQ(kawalek.dane, dane);
+  EXPECT_EQ(kawalek.tresc(), "ab");
+}
+
+}  // namespace
+}  // namespace zgniotek

@@ -1,0 +1,43 @@
+#include "common/komunikaty.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace zgniotek {
+namespace {
+
+TEST(LiczbaBajtow, OdmianaPolska) {
+  for (const auto& [ile, tekst] : std::vector<std::pair<std::int64_t, std::string>>{
+           {0, "0 bajtow"},
+           {1, "1 bajt"},
+           {2, "2 bajty"},
+           {4, "4 bajty"},
+           {5, "5 bajtow"},
+           {11, "11 bajtow"},
+           {12, "12 bajtow"},
+           {14, "14 bajtow"},
+           {21, "21 bajtow"},
+           {22, "22 bajty"},
+           {101, "101 bajtow"},
+           {112, "112 bajtow"},
+           {1034, "1034 bajty"},
+           {5'000'000'003, "5000000003 bajty"},
+       }) {
+    EXPECT_EQ(liczbaBajtow(ile), tekst);
+  }
+}
+
+TEST(Komunikaty, NazywajaPlikIPowod) {
+  EXPECT_EQ(bladOdczytu("plik_do_kompresji.txt", ENOENT),
+            "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.");
+  EXPECT_EQ(bladZapisu("slownik.txt", ENOSPC),
+            "Nie mozna zapisac pliku slownik.txt: brak miejsca na dysku.");
+  EXPECT_EQ(bladZapisu("slownik.txt", EISDIR),
+            "Nie mozna zapisac pliku slownik.txt: to jest katalog.");
+}
+
+}  // namespace
+}  // namespace zgniotek

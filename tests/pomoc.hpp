@@ -1,0 +1,42 @@
+// Helpers shared by the unit tests: files held in memory instead of on disk.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/kawalki.hpp"
+#include "common/tabele.hpp"
+
+namespace zgniotek::test {
+
+// A source that hands out `tekst` at most `najwiecej` bytes per read, as a pipe may.
+inline CzytnikKawalkow::Zrodlo zrodloZTekstu(std::string tekst,
+                                             std::size_t najwiecej = std::string::npos) {
+  auto pozycja = std::make_shared<std::size_t>(0);
+  return [tekst = std::move(tekst), pozycja, najwiecej](char* dokad, std::size_t ile) {
+    const std::size_t n = std::min({ile, najwiecej, tekst.size() - *pozycja});
+    std::memcpy(dokad, tekst.data() + *pozycja, n);
+    *pozycja += n;
+    return n;
+  };
+}
+
+// Fresh, zero-filled tables, as at the start of a run (too large for the stack of a test).
+inline std::unique_ptr<Tabele> noweTabele() {
+  return std::make_unique<Tabele>();
+}
+
+// The codes of the rows in use, in row order.
+inline std::vector<std::string> kody(const Tabele& t) {
+  std::vector<std::string> wynik;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    wynik.emplace_back(t.slownik[static_cast<std::size_t>(k)].data());
+  }
+  return wynik;
+}
+
+}  // namespace zgniotek::test

@@ -1,0 +1,235 @@
+// End-to-end tests: the built program runs in a fresh directory with its keys on standard
+// input, and what it prints and writes is compared byte for byte.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
+constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
+
+struct Wynik {
+  std::string konsola;  // standard output
+  std::string bledy;    // standard error
+  int status;           // exit status, or -1 when the program did not exit normally
+};
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string wzor = (fs::temp_directory_path() / "zgniotek-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
+    korzen_ = wzor;
+    praca_ = korzen_ / "praca";
+    fs::create_directory(praca_);
+  }
+  void TearDown() override { fs::remove_all(korzen_); }
+
+  void zapisz(const std::string& nazwa, const std::string& tresc) {
+    std::ofstream(praca_ / nazwa, std::ios::binary) << tresc;
+  }
+  std::string odczytaj(const std::string& nazwa) const { return czytaj(praca_ / nazwa); }
+  std::set<std::string> pliki() const {
+    std::set<std::string> nazwy;
+    for (const auto& wpis : fs::directory_iterator(praca_)) {
+      nazwy.insert(wpis.path().filename().string());
+    }
+    return nazwy;
+  }
+
+  // Runs the program in the working directory with `klawisze` as its standard input.
+  Wynik uruchom(const std::string& klawisze) {
+    const fs::path wejscie = korzen_ / "wejscie";
+    const fs::path wyjscie = korzen_ / "wyjscie";
+    const fs::path bledy = korzen_ / "bledy";
+    std::ofstream(wejscie, std::ios::binary) << klawisze;
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (std::freopen(wejscie.c_str(), "rb", stdin) == nullptr ||
+          std::freopen(wyjscie.c_str(), "wb", stdout) == nullptr ||
+          std::freopen(bledy.c_str(), "wb", stderr) == nullptr || chdir(praca_.c_str()) != 0) {
+        _exit(127);
+      }
+      execl(ZGNIOTEK, ZGNIOTEK, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int stan = 0;
+    waitpid(pid, &stan, 0);
+    return {czytaj(wyjscie), czytaj(bledy), WIFEXITED(stan) ? WEXITSTATUS(stan) : -1};
+  }
+
+  static std::string czytaj(const fs::path& sciezka) {
+    std::ifstream plik(sciezka, std::ios::binary);
+    return {std::istreambuf_iterator<char>(plik), {}};
+  }
+
+  fs::path korzen_;
+  fs::path praca_;
+};
+
+const std::set<std::string> kPoKompresji = {"plik_do_kompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"};
+
+struct Kompresja {
+  const char* nazwa;
+  std::string wejscie;
+  std::string listy;  // what the console shows between the menu and the closing prompt
+  std::string skompresowany;
+  std::string slownik;
+  std::string ostrzezenie;  // the error stream's line, if any
+};
+
+std::vector<Kompresja> kompresje() {
+  const std::string a1199(1199, 'a');
+  return {
+      {"abracadabra", "abracadabra\n",
+       "97: 5\n98: 2\n114: 2\n99: 1\n100: 1\n10: 1\n\n"
+       "97: 0\n98: 100\n114: 110\n99: 1110\n100: 1111\n10: 101\n",
+       "0100110011100111101001100101\n", "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n", ""},
+      {"pusty", "", "\n", "", "", ""},
+      {"jeden_znak", "aaaa", "97: 4\n\n97: 0\n", "0000\n", "a 0\n", ""},
+      {"same_konce_linii", "\n\n\n", "10: 3\n\n10: 0\n", "0\n0\n0\n", " 0\n", ""},
+      {"cyfry_jako_znaki", "0110 10\n",
+       "48: 3\n49: 3\n32: 1\n10: 1\n\n48: 00\n49: 1\n32: 010\n10: 011\n", "001100010100011\n",
+       "0 00\n1 1\n  010\n 011\n", ""},
+      {"bajt_powyzej_127",
+       "\xE9\xE9"
+       "a\n",
+       "-23: 2\n97: 1\n10: 1\n\n-23: 0\n97: 10\n10: 11\n", "001011\n", "\xE9 0\na 10\n 11\n", ""},
+      // 999 bytes, then the other 200, the b and the line feed: two compressed lines.
+      {"linia_dluzsza_niz_kawalek", a1199 + "b\n",
+       "97: 1199\n98: 1\n10: 1\n\n97: 0\n98: 10\n10: 11\n",
+       std::string(999, '0') + "\n" + std::string(200, '0') + "1011\n", "a 0\nb 10\n 11\n", ""},
+      {"nul_ukrywa_reszte_kawalka", std::string("ab\0cd\nab\n", 9),
+       "97: 2\n98: 2\n10: 1\n\n97: 00\n98: 1\n10: 01\n", "001\n00101\n", "a 00\nb 1\n 01\n",
+       "Uwaga: pominieto 4 bajty pliku plik_do_kompresji.txt (4 od bajtu NUL do konca linii).\n"},
+  };
+}
+
+class Kompresje : public Program, public testing::WithParamInterface<Kompresja> {};
+
+// Earlier outputs are there, longer than the new ones: they are replaced whole.
+TEST_P(Kompresje, KonsolaIPlikiBajtWBajt) {
+  const Kompresja& k = GetParam();
+  zapisz("plik_do_kompresji.txt", k.wejscie);
+  zapisz("plik_po_kompresji.txt", std::string(5000, '1'));
+  zapisz("slownik.txt", std::string(5000, 'z'));
+
+  const Wynik wynik = uruchom("1x");
+
+  EXPECT_EQ(wynik.konsola, kMenu + k.listy + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, k.ostrzezenie);
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), k.skompresowany);
+  EXPECT_EQ(odczytaj("slownik.txt"), k.slownik);
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+INSTANTIATE_TEST_SUITE_P(Przyklady, Kompresje, testing::ValuesIn(kompresje()),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
+
+TEST_F(Program, PonadStoZnakowOstrzega) {
+  std::string wejscie;
+  for (int bajt = 0x21; bajt <= 0x21 + 100; ++bajt) {
+    wejscie += static_cast<char>(bajt);
+  }
+  wejscie += wejscie;  // the 101st distinct character twice
+  zapisz("plik_do_kompresji.txt", wejscie);
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy,
+            "Uwaga: pominieto 2 bajty pliku plik_do_kompresji.txt (2 ponad limit 100 roznych "
+            "znakow).\n");
+  const std::string slownik = odczytaj("slownik.txt");
+  EXPECT_EQ(std::count(slownik.begin(), slownik.end(), '\n'), 100);
+  EXPECT_EQ(slownik.find(static_cast<char>(0x21 + 100)), std::string::npos);
+  // Every one of the other 200 bytes left its code; the code book has 100 rows.
+  const std::string skompresowany = odczytaj("plik_po_kompresji.txt");
+  EXPECT_EQ(skompresowany.back(), '\n');
+  EXPECT_EQ(std::count(skompresowany.begin(), skompresowany.end(), '\n'), 1);
+}
+
+// Keys other than 1 and 2, or no key at all: nothing is read or written.
+TEST_F(Program, InnyKlawiszKonczy) {
+  zapisz("plik_do_kompresji.txt", "abc\n");
+  for (const std::string klawisze : {"3", "\x1b", "q", "\n", "", "\xC4\x85"}) {
+    const Wynik wynik = uruchom(klawisze);
+    EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie) << klawisze;
+    EXPECT_EQ(wynik.bledy, "");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
+  }
+}
+
+// A compression that cannot read its input or write its output says why in one line and
+// leaves every earlier file as it was, with no temporary file behind.
+TEST_F(Program, BrakWejsciaNicNieZapisuje) {
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_kompresji.txt", "slownik.txt"}));
+}
+
+TEST_F(Program, BrakWejsciaNieTworzyPlikow) {
+  const Wynik wynik = uruchom("1");
+  EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.\n");
+  EXPECT_TRUE(pliki().empty());
+}
+
+TEST_F(Program, WejscieJestKatalogiem) {
+  fs::create_directory(praca_ / "plik_do_kompresji.txt");
+  const Wynik wynik = uruchom("1");
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
+}
+
+TEST_F(Program, SlownikNieDoZapisaniaZostawiaStaraPare) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  fs::create_directory(praca_ / "slownik.txt");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: to jest katalog.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_TRUE(wynik.konsola.ends_with(std::string("10: 101\n") + kZakonczenie));
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+TEST_F(Program, SkompresowanyNieDoZapisaniaNieRuszaSlownika) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  fs::create_directory(praca_ / "plik_po_kompresji.txt");
+  zapisz("slownik.txt", "a stary\n");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "compress/spis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pomoc.hpp"
+
+namespace zgniotek {
+namespace {
+
+// The census of a whole file held in memory, as the phase takes it piece by piece.
+std::unique_ptr<Tabele> spisTekstu(const std::string& plik) {
+  Spis spis;
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(plik));
+  Kawalek linia{};
+  while (czytnik.nastepny(linia)) {
+    spis.policz(linia);
+  }
+  auto t = test::noweTabele();
+  spis.zapisz(*t);
+  return t;
+}
+
+std::vector<std::pair<std::int32_t, std::int64_t>> wiersze(const Tabele& t) {
+  std::vector<std::pair<std::int32_t, std::int64_t>> wynik;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    wynik.emplace_back(t.znaki[static_cast<std::size_t>(k)].wartosc,
+                       t.znaki[static_cast<std::size_t>(k)].ilosc);
+  }
+  return wynik;
+}
+
+struct Przypadek {
+  const char* nazwa;
+  std::string plik;
+  std::vector<std::pair<std::int32_t, std::int64_t>> wiersze;
+  std::int64_t za_nul;
+};
+
+class SpisZnakow : public testing::TestWithParam<Przypadek> {};
+
+TEST_P(SpisZnakow, WierszeWKolejnosciPierwszegoWystapienia) {
+  const auto t = spisTekstu(GetParam().plik);
+  EXPECT_EQ(wiersze(*t), GetParam().wiersze);
+  EXPECT_EQ(t->pominiete_za_nul, GetParam().za_nul);
+  EXPECT_EQ(t->pominiete_ponad_limit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przypadki, SpisZnakow,
+    testing::Values(
+        Przypadek{"abracadabra",
+                  "abracadabra\n",
+                  {{'a', 5}, {'b', 2}, {'r', 2}, {'c', 1}, {'d', 1}, {'\n', 1}},
+                  0},
+        Przypadek{"pusty", "", {}, 0},
+        Przypadek{"bajty_powyzej_127_sa_ujemne", "\xC4\xE9\xC4", {{-60, 2}, {-23, 1}}, 0},
+        Przypadek{
+            "kolejnosc_przez_kawalki", "ba\ncab", {{'b', 2}, {'a', 2}, {'\n', 1}, {'c', 1}}, 0},
+        Przypadek{"dlugie_linie_licza_sie_w_calosci",
+                  std::string(2500, 'x') + "y\n",
+                  {{'x', 2500}, {'y', 1}, {'\n', 1}},
+                  0},
+        Przypadek{"nul_ukrywa_reszte_kawalka",
+                  std::string("ab\0zz\nab\n", 9),
+                  {{'a', 2}, {'b', 2}, {'\n', 1}},
+                  4},
+        Przypadek{"kawalek_od_nul", std::string("\0q\n\0", 4), {}, 4}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+// 101 distinct byte values, the last one three times: it finds no row and is left out.
+TEST(SpisZnakow, StoPierwszychZnakowDostajeWiersze) {
+  std::string plik;
+  for (int bajt = 0x21; bajt < 0x21 + kMaksZnakow; ++bajt) {
+    plik += static_cast<char>(bajt);
+  }
+  const char sto_pierwszy = static_cast<char>(0x21 + kMaksZnakow);
+  plik += std::string(3, sto_pierwszy) + "!";
+
+  const auto t = spisTekstu(plik);
+  ASSERT_EQ(t->ilosc_znakow, kMaksZnakow);
+  EXPECT_EQ(t->znaki[0].wartosc, '!');
+  EXPECT_EQ(t->znaki[0].ilosc, 2);
+  EXPECT_EQ(t->znaki[kMaksZnakow - 1].wartosc, wartoscZnaku(0x21 + kMaksZnakow - 1));
+  EXPECT_EQ(t->pominiete_ponad_limit, 3);
+  for (const Znak& znak : t->znaki) {
+    EXPECT_NE(znak.wartosc, wartoscZnaku(static_cast<unsigned char>(sto_pierwszy)));
+  }
+}
+
+TEST(LiniaSpisu, WartoscZeZnakiemIPelnaLiczba) {
+  EXPECT_EQ(liniaSpisu({'a', 5}), "97: 5\n");
+  EXPECT_EQ(liniaSpisu({-60, 1}), "-60: 1\n");
+  // A character met more than 2^32 times (a file over 4 GiB) keeps its true count.
+  EXPECT_EQ(liniaSpisu({'x', 5'000'000'000}), "120: 5000000000\n");
+}
+
+}  // namespace
+}  // namespace zgniotek

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The key read in a real terminal: no echo, no Enter, one key press per read, and the
+terminal's settings back as they were however the program ends.
+
+Usage: terminal_test.py PATH_TO_ZGNIOTEK
+"""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+ZGNIOTEK = ""
+
+MENU = b"\tZgniotek\r\n\r\n1. Kompresuj\r\n2. Dekompresuj\r\n\r\n"
+PROMPT = b"Wcisnij dowolny klawisz, aby zakonczyc."
+ARROW_UP = b"\x1b[A"
+WAIT = 5.0  # seconds to wait for the program to show something
+
+
+class Session:
+    """The program on a new pseudo-terminal that is its controlling terminal."""
+
+    def __init__(self, directory):
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.output = b""
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [ZGNIOTEK], cwd=directory, stdin=self.slave, stdout=self.slave,
+            stderr=self.slave, preexec_fn=take_terminal)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def read_until(self, marker):
+        """Everything shown so far, once it ends with `marker`."""
+        deadline = time.monotonic() + WAIT
+        while not self.output.endswith(marker):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"never showed {marker!r}; showed {self.output!r}")
+            ready, _, _ = select.select([self.master], [], [], left)
+            if ready:
+                self.output += os.read(self.master, 4096)
+        return self.output
+
+    def still_waiting(self, seconds=0.5):
+        try:
+            self.process.wait(timeout=seconds)
+            return False
+        except subprocess.TimeoutExpired:
+            return True
+
+    def end(self):
+        """The exit status, once the program has ended; what it showed last is read too."""
+        status = self.process.wait(timeout=WAIT)
+        while select.select([self.master], [], [], 0.1)[0]:
+            try:
+                self.output += os.read(self.master, 4096)
+            except OSError:
+                break
+        return status
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+
+class KeyRead(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.directory.name, "plik_do_kompresji.txt"), "wb") as f:
+            f.write(b"abracadabra\n")
+        self.session = Session(self.directory.name)
+        self.addCleanup(self.directory.cleanup)
+        self.addCleanup(self.session.close)
+
+    def file(self, name):
+        with open(os.path.join(self.directory.name, name), "rb") as f:
+            return f.read()
+
+    def test_key_without_enter_or_echo_and_files_complete_at_prompt(self):
+        s = self.session
+        s.read_until(MENU)
+        lflag = s.settings()[3]
+        self.assertEqual(lflag & (termios.ECHO | termios.ICANON), 0, "terminal not in key mode")
+
+        s.send(b"1")  # no Enter
+        shown = s.read_until(PROMPT)
+        self.assertEqual(
+            shown,
+            MENU + b"97: 5\r\n98: 2\r\n114: 2\r\n99: 1\r\n100: 1\r\n10: 1\r\n\r\n"
+            b"97: 0\r\n98: 100\r\n114: 110\r\n99: 1110\r\n100: 1111\r\n10: 101\r\n" + PROMPT)
+        # The program still waits for its last key, and both files are already whole.
+        self.assertTrue(s.still_waiting(0.2))
+        self.assertEqual(self.file("plik_po_kompresji.txt"), b"0100110011100111101001100101\n")
+        self.assertEqual(self.file("slownik.txt"), b"a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n")
+
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(s.output, shown, "the closing key was echoed")
+        self.assertEqual(s.settings(), s.before)
+
+    def test_arrow_is_one_key_press(self):
+        s = self.session
+        s.read_until(MENU)
+        s.send(ARROW_UP)
+        self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
+        # The arrow's other bytes were not taken as the closing key.
+        self.assertTrue(s.still_waiting(), "the arrow counted as two key presses")
+        s.send(ARROW_UP)
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(s.settings(), s.before)
+        self.assertEqual(os.listdir(self.directory.name), ["plik_do_kompresji.txt"])
+
+    def test_settings_restored_when_a_signal_ends_the_program(self):
+        ways = [
+            ("Ctrl+C", signal.SIGINT, lambda s: s.send(b"\x03")),
+            ("SIGTERM", signal.SIGTERM, lambda s: s.process.send_signal(signal.SIGTERM)),
+            ("SIGHUP", signal.SIGHUP, lambda s: s.process.send_signal(signal.SIGHUP)),
+        ]
+        for name, number, stop in ways:
+            with self.subTest(name):
+                s = Session(self.directory.name)
+                self.addCleanup(s.close)
+                s.read_until(MENU)
+                self.assertNotEqual(s.settings(), s.before)
+                stop(s)
+                self.assertEqual(s.end(), -number)
+                self.assertEqual(s.settings(), s.before)
+
+
+if __name__ == "__main__":
+    ZGNIOTEK = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
