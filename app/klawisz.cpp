@@ -130,8 +130,9 @@ bool czekajNaBajt(int ms) {
 termios zapisane{};
 volatile std::sig_atomic_t zapisane_wazne = 0;
 
-// Signals that end the program while it waits, and what they did before.
-constexpr std::array<int, 4> kSygnalyKonca{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals that end the program, and what they did before: Ctrl+C and Ctrl+Backslash, a
+// request to end, a closed terminal, and a closed pipe behind standard output.
+constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 std::array<struct sigaction, kSygnalyKonca.size()> poprzednie{};
 std::array<bool, kSygnalyKonca.size()> przejete{};
 

@@ -24,7 +24,7 @@ int read_key();
 
 // Puts the terminal of standard input into single-key mode for its lifetime (nothing when
 // standard input is not a terminal) and puts the saved settings back on every way out: its
-// destructor, and the signals that end the program (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT).
+// destructor, and the signals that end the program (Ctrl+C, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE).
 class TrybKlawiszy {
  public:
   TrybKlawiszy();
