@@ -1,6 +1,7 @@
 // The key read: one key press from the console, without echo and without Enter.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace zgniotek {

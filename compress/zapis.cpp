@@ -12,6 +12,7 @@
 namespace zgniotek {
 
 TablicaKodow::TablicaKodow(const Tabele& t) {
+  wpisy_.fill({"", 0});
   for (int k = 0; k < t.ilosc_znakow; ++k) {
     const auto w = static_cast<std::size_t>(k);
     const Wpis wpis{t.slownik[w].data(), std::strlen(t.slownik[w].data())};

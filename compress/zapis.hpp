@@ -33,7 +33,7 @@ class TablicaKodow {
 
  private:
   struct Wpis {
-    const char* kod;
+    const char* kod;  // never null: an empty code points to ""
     std::size_t dlugosc;
   };
   std::array<Wpis, 256> wpisy_{};
