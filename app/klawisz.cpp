@@ -94,6 +94,7 @@ int read_key() {
 
 TrybKlawiszy::TrybKlawiszy() = default;
 TrybKlawiszy::~TrybKlawiszy() = default;
+void przywrocTerminal() noexcept {}
 
 #else
 
@@ -125,25 +126,10 @@ bool czekajNaBajt(int ms) {
   }
 }
 
-// The terminal's settings as they were before the program changed them; read by the signal
-// handler, so written only while no signal can arrive mid-way.
+// The terminal's settings as they were before the program changed them; marked valid only
+// once whole, since a signal handler may read them at any moment.
 termios zapisane{};
 volatile std::sig_atomic_t zapisane_wazne = 0;
-
-// Signals that end the program, and what they did before: Ctrl+C and Ctrl+Backslash, a
-// request to end, a closed terminal, and a closed pipe behind standard output.
-constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
-std::array<struct sigaction, kSygnalyKonca.size()> poprzednie{};
-std::array<bool, kSygnalyKonca.size()> przejete{};
-
-extern "C" void przywrocIZakoncz(int sygnal) {
-  if (zapisane_wazne != 0) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &zapisane);
-  }
-  // Let the signal end the program as it would have, with its usual exit status.
-  std::signal(sygnal, SIG_DFL);
-  std::raise(sygnal);
-}
 
 }  // namespace
 
@@ -176,16 +162,6 @@ TrybKlawiszy::TrybKlawiszy() {
     return;
   }
   zapisane_wazne = 1;
-  for (std::size_t i = 0; i < kSygnalyKonca.size(); ++i) {
-    struct sigaction nowa {};
-    nowa.sa_handler = przywrocIZakoncz;
-    sigemptyset(&nowa.sa_mask);
-    // A signal ignored by whoever started the program stays ignored.
-    if (sigaction(kSygnalyKonca[i], nullptr, &poprzednie[i]) == 0 &&
-        poprzednie[i].sa_handler != SIG_IGN) {
-      przejete[i] = sigaction(kSygnalyKonca[i], &nowa, nullptr) == 0;
-    }
-  }
 
   termios surowe = zapisane;
   // Input: Ctrl+S and Ctrl+Q are keys, not flow control.
@@ -201,17 +177,14 @@ TrybKlawiszy::TrybKlawiszy() {
 }
 
 TrybKlawiszy::~TrybKlawiszy() {
-  if (zapisane_wazne == 0) {
-    return;
-  }
-  // Keys pressed beyond the one read are dropped rather than handed to the shell.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &zapisane);
+  przywrocTerminal();
   zapisane_wazne = 0;
-  for (std::size_t i = 0; i < kSygnalyKonca.size(); ++i) {
-    if (przejete[i]) {
-      sigaction(kSygnalyKonca[i], &poprzednie[i], nullptr);
-      przejete[i] = false;
-    }
+}
+
+void przywrocTerminal() noexcept {
+  if (zapisane_wazne != 0) {
+    // Keys pressed beyond the ones read are dropped rather than handed to the shell.
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &zapisane);
   }
 }
 

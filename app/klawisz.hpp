@@ -24,8 +24,7 @@ bool klawiszKompletny(std::string_view bajty);
 int read_key();
 
 // Puts the terminal of standard input into single-key mode for its lifetime (nothing when
-// standard input is not a terminal) and puts the saved settings back on every way out: its
-// destructor, and the signals that end the program (Ctrl+C, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE).
+// standard input is not a terminal) and puts the saved settings back when it ends.
 class TrybKlawiszy {
  public:
   TrybKlawiszy();
@@ -33,5 +32,9 @@ class TrybKlawiszy {
   TrybKlawiszy(const TrybKlawiszy&) = delete;
   TrybKlawiszy& operator=(const TrybKlawiszy&) = delete;
 };
+
+// Puts back the settings that a TrybKlawiszy saved, if one is in force. Safe to call from a
+// signal handler.
+void przywrocTerminal() noexcept;
 
 }  // namespace zgniotek

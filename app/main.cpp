@@ -5,6 +5,7 @@
 
 #include "app/klawisz.hpp"
 #include "app/operacje.hpp"
+#include "app/sygnaly.hpp"
 #include "common/komunikaty.hpp"
 
 namespace {
@@ -21,6 +22,9 @@ void pokaz(const char* tekst) {
 }  // namespace
 
 int main() {
+  // Built before the terminal changes and ended after it is back, so that a signal at any
+  // moment finds the terminal's saved settings.
+  const zgniotek::PrzechwytSygnalow sygnaly;
   const zgniotek::TrybKlawiszy tryb_klawiszy;
 
   pokaz(kMenu);

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -20,6 +23,40 @@
 namespace zgniotek {
 
 namespace {
+
+// Temporary files open at once, at the most (a compression writes two).
+constexpr std::size_t kMaksTymczasowych = 4;
+// Bytes of a temporary file's name, terminator included.
+constexpr std::size_t kMaksNazwyTymczasowej = 64;
+
+// The temporary files not yet put in place, where a signal handler can read them: a slot is
+// marked taken only once its name is whole, and freed before the file is renamed or removed.
+struct Tymczasowy {
+  std::array<char, kMaksNazwyTymczasowej> nazwa;
+  volatile std::sig_atomic_t zajety;
+};
+std::array<Tymczasowy, kMaksTymczasowych> tymczasowe{};
+
+int zajmijMiejsce(const std::string& nazwa) {
+  if (nazwa.size() >= kMaksNazwyTymczasowej) {
+    return -1;
+  }
+  for (std::size_t i = 0; i < tymczasowe.size(); ++i) {
+    if (tymczasowe[i].zajety == 0) {
+      std::memcpy(tymczasowe[i].nazwa.data(), nazwa.c_str(), nazwa.size() + 1);
+      tymczasowe[i].zajety = 1;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void zwolnijMiejsce(int& miejsce) {
+  if (miejsce >= 0) {
+    tymczasowe[static_cast<std::size_t>(miejsce)].zajety = 0;
+    miejsce = -1;
+  }
+}
 
 // The errno left by a failed call, or EIO where the call left none.
 int ostatniBlad() {
@@ -156,6 +193,7 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
     return;
   }
   tymczasowy_ = std::move(wzor);
+  miejsce_ = zajmijMiejsce(tymczasowy_);
 }
 
 PlikDoZapisu::~PlikDoZapisu() {
@@ -194,6 +232,7 @@ bool PlikDoZapisu::podmien() {
   if (plik_ != nullptr || blad_ != 0 || tymczasowy_.empty()) {
     return false;
   }
+  zwolnijMiejsce(miejsce_);
   errno = 0;
   if (!przeniesNa(tymczasowy_, nazwa_)) {
     blad_ = ostatniBlad();
@@ -208,9 +247,22 @@ void PlikDoZapisu::porzuc() {
     std::fclose(plik_);
     plik_ = nullptr;
   }
+  zwolnijMiejsce(miejsce_);
   if (!tymczasowy_.empty()) {
     std::remove(tymczasowy_.c_str());
     tymczasowy_.clear();
+  }
+}
+
+void usunPlikiTymczasowe() noexcept {
+  for (const Tymczasowy& plik : tymczasowe) {
+    if (plik.zajety != 0) {
+#ifdef _WIN32
+      _unlink(plik.nazwa.data());
+#else
+      unlink(plik.nazwa.data());
+#endif
+    }
   }
 }
 

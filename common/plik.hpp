@@ -59,8 +59,13 @@ class PlikDoZapisu {
 
   const char* nazwa_;
   std::string tymczasowy_;  // name of the temporary file, empty when there is none
+  int miejsce_ = -1;        // its slot among the files usunPlikiTymczasowe() removes
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
 };
+
+// Removes the temporary file of every PlikDoZapisu not yet put in place. Safe to call from a
+// signal handler: a signal that ends the program leaves no half-written file behind.
+void usunPlikiTymczasowe() noexcept;
 
 }  // namespace zgniotek

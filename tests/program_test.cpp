@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ struct Wynik {
   std::string konsola;  // standard output
   std::string bledy;    // standard error
   int status;           // exit status, or -1 when the program did not exit normally
+  int sygnal = 0;       // the signal that ended it, if one did
 };
 
 class Program : public testing::Test {
@@ -51,25 +53,29 @@ class Program : public testing::Test {
   }
 
   // Runs the program in the working directory with `klawisze` as its standard input.
-  Wynik uruchom(const std::string& klawisze) {
-    const fs::path wejscie = korzen_ / "wejscie";
-    const fs::path wyjscie = korzen_ / "wyjscie";
-    const fs::path bledy = korzen_ / "bledy";
-    std::ofstream(wejscie, std::ios::binary) << klawisze;
+  Wynik uruchom(const std::string& klawisze) { return koniec(uruchomWTle(klawisze)); }
 
+  pid_t uruchomWTle(const std::string& klawisze) {
+    std::ofstream(korzen_ / "wejscie", std::ios::binary) << klawisze;
     const pid_t pid = fork();
     if (pid == 0) {
-      if (std::freopen(wejscie.c_str(), "rb", stdin) == nullptr ||
-          std::freopen(wyjscie.c_str(), "wb", stdout) == nullptr ||
-          std::freopen(bledy.c_str(), "wb", stderr) == nullptr || chdir(praca_.c_str()) != 0) {
+      if (std::freopen((korzen_ / "wejscie").c_str(), "rb", stdin) == nullptr ||
+          std::freopen((korzen_ / "wyjscie").c_str(), "wb", stdout) == nullptr ||
+          std::freopen((korzen_ / "bledy").c_str(), "wb", stderr) == nullptr ||
+          chdir(praca_.c_str()) != 0) {
         _exit(127);
       }
       execl(ZGNIOTEK, ZGNIOTEK, static_cast<char*>(nullptr));
       _exit(127);
     }
+    return pid;
+  }
+
+  Wynik koniec(pid_t pid) {
     int stan = 0;
     waitpid(pid, &stan, 0);
-    return {czytaj(wyjscie), czytaj(bledy), WIFEXITED(stan) ? WEXITSTATUS(stan) : -1};
+    return {czytaj(korzen_ / "wyjscie"), czytaj(korzen_ / "bledy"),
+            WIFEXITED(stan) ? WEXITSTATUS(stan) : -1, WIFSIGNALED(stan) ? WTERMSIG(stan) : 0};
   }
 
   static std::string czytaj(const fs::path& sciezka) {
@@ -230,6 +236,35 @@ TEST_F(Program, SkompresowanyNieDoZapisaniaNieRuszaSlownika) {
   EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: to jest katalog.\n");
   EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
   EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// A signal that ends a compression while it writes leaves the earlier files as they were
+// and no temporary file behind.
+TEST_F(Program, SygnalWTrakcieZapisuNieZostawiaSmieci) {
+  std::string wejscie;
+  for (int linia = 0; linia < 2'000'000; ++linia) {
+    wejscie += "zazolc gesla jazn " + std::to_string(linia) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", wejscie);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+  const std::set<std::string> przed = pliki();
+
+  for (const int sygnal : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t pid = uruchomWTle("1");
+    // Wait until the first temporary file is being written.
+    for (int proba = 0; proba < 20'000 && pliki() == przed; ++proba) {
+      usleep(500);
+    }
+    ASSERT_NE(pliki(), przed) << "no output file was started";
+    kill(pid, sygnal);
+
+    const Wynik wynik = koniec(pid);
+    EXPECT_EQ(wynik.sygnal, sygnal);
+    EXPECT_EQ(pliki(), przed);
+    EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+    EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// What a signal that ends the program does first.
+#pragma once
+
+namespace zgniotek {
+
+// For its lifetime, a signal that ends the program (Ctrl+C and Ctrl+Backslash, SIGTERM, a
+// closed terminal, a closed pipe behind standard output) first removes the temporary files
+// of unfinished outputs and puts the terminal's settings back, then ends the program as it
+// would have. Signals that whoever started the program ignores stay ignored.
+class PrzechwytSygnalow {
+ public:
+  PrzechwytSygnalow();
+  ~PrzechwytSygnalow();
+  PrzechwytSygnalow(const PrzechwytSygnalow&) = delete;
+  PrzechwytSygnalow& operator=(const PrzechwytSygnalow&) = delete;
+};
+
+}  // namespace zgniotek
