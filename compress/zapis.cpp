@@ -82,6 +82,11 @@ bool zapiszSlownik(PlikDoZapisu& _slownik) {
   return _slownik.zapisz(tresc);
 }
 
+bool zglosOdczyt(const PlikDoOdczytu& plik) {
+  zglos(bladOdczytu(plik.nazwa(), plik.blad()));
+  return false;
+}
+
 bool zglosZapis(const PlikDoZapisu& plik) {
   zglos(bladZapisu(plik.nazwa(), plik.blad()));
   return false;
@@ -92,19 +97,15 @@ bool zglosZapis(const PlikDoZapisu& plik) {
 bool zapiszPliki() {
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   if (!plik_do_kompresji.otwarty()) {
-    zglos(bladOdczytu(plik_do_kompresji.nazwa(), plik_do_kompresji.blad()));
-    return false;
+    return zglosOdczyt(plik_do_kompresji);
   }
   PlikDoZapisu plik_po_kompresji(nazwa::plik_po_kompresji);
   if (!plik_po_kompresji.otwarty()) {
     return zglosZapis(plik_po_kompresji);
   }
   if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji)) {
-    if (plik_do_kompresji.blad() != 0) {
-      zglos(bladOdczytu(plik_do_kompresji.nazwa(), plik_do_kompresji.blad()));
-      return false;
-    }
-    return zglosZapis(plik_po_kompresji);
+    return plik_do_kompresji.blad() != 0 ? zglosOdczyt(plik_do_kompresji)
+                                         : zglosZapis(plik_po_kompresji);
   }
   if (!plik_po_kompresji.zamknij()) {
     return zglosZapis(plik_po_kompresji);
