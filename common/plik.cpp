@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "common/komunikaty.hpp"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -252,6 +254,33 @@ void PlikDoZapisu::porzuc() {
     std::remove(tymczasowy_.c_str());
     tymczasowy_.clear();
   }
+}
+
+BuforZapisu::BuforZapisu(PlikDoZapisu& plik, std::size_t zapas)
+    : plik_(plik), bufor_(kRozmiarBuforaZapisu + zapas), pisz_(bufor_.data()) {}
+
+bool BuforZapisu::dalej(char* koniec) {
+  pisz_ = koniec;
+  if (pisz_ - bufor_.data() < static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
+    return true;
+  }
+  return dokoncz();
+}
+
+bool BuforZapisu::dokoncz() {
+  const auto ile = static_cast<std::size_t>(pisz_ - bufor_.data());
+  pisz_ = bufor_.data();
+  return plik_.zapisz(bufor_.data(), ile);
+}
+
+bool zglosBlad(const PlikDoOdczytu& plik) {
+  zglos(bladOdczytu(plik.nazwa(), plik.blad()));
+  return false;
+}
+
+bool zglosBlad(const PlikDoZapisu& plik) {
+  zglos(bladZapisu(plik.nazwa(), plik.blad()));
+  return false;
 }
 
 void usunPlikiTymczasowe() noexcept {

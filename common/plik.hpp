@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zgniotek {
+
+// Bytes gathered in memory before one write of an output file (1 MiB).
+constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
 
 // A file opened for reading.
 class PlikDoOdczytu {
@@ -63,6 +67,30 @@ class PlikDoZapisu {
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
 };
+
+// Output gathered in memory and written to its file a full block at a time. A step writes
+// at pisz() and hands back where it stopped.
+class BuforZapisu {
+ public:
+  // `zapas`: bytes that one step may write at the most.
+  BuforZapisu(PlikDoZapisu& plik, std::size_t zapas);
+
+  // Where the next step writes; room for `zapas` bytes.
+  char* pisz() { return pisz_; }
+  // Takes the end of a step and writes the block once it is full; false on a failed write.
+  bool dalej(char* koniec);
+  // Writes what is left; false on a failed write.
+  bool dokoncz();
+
+ private:
+  PlikDoZapisu& plik_;
+  std::vector<char> bufor_;
+  char* pisz_;
+};
+
+// Say on the console why the file failed, in one line; false, for a phase to return.
+bool zglosBlad(const PlikDoOdczytu& plik);
+bool zglosBlad(const PlikDoZapisu& plik);
 
 // Removes the temporary file of every PlikDoZapisu not yet put in place. Safe to call from a
 // signal handler: a signal that ends the program leaves no half-written file behind.

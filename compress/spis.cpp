@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "common/komunikaty.hpp"
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
 
@@ -55,8 +54,7 @@ bool odczytajPlik() {
     spis.policz(linia);
   }
   if (plik_do_kompresji.blad() != 0) {
-    zglos(bladOdczytu(plik_do_kompresji.nazwa(), plik_do_kompresji.blad()));
-    return false;
+    return zglosBlad(plik_do_kompresji);
   }
   spis.zapisz(tabele);
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "common/kawalki.hpp"
-#include "common/komunikaty.hpp"
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
 
@@ -52,25 +50,16 @@ namespace {
 // read or write, which the files themselves record.
 bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji) {
   const TablicaKodow kody(tabele);
-  std::vector<char> bufor(kRozmiarBuforaZapisu + kody.najwiecejNaKawalek());
-  char* const poczatek = bufor.data();
-  char* const prog = poczatek + kRozmiarBuforaZapisu;
-  char* pisz = poczatek;
-
+  BuforZapisu bufor(plik_po_kompresji, kody.najwiecejNaKawalek());
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
   Kawalek linia{};
   while (czytnik.nastepny(linia)) {
-    pisz = kody.zakoduj(linia.tresc(), pisz);
-    if (pisz >= prog) {
-      if (!plik_po_kompresji.zapisz(poczatek, static_cast<std::size_t>(pisz - poczatek))) {
-        return false;
-      }
-      pisz = poczatek;
+    if (!bufor.dalej(kody.zakoduj(linia.tresc(), bufor.pisz()))) {
+      return false;
     }
   }
-  return plik_do_kompresji.blad() == 0 &&
-         plik_po_kompresji.zapisz(poczatek, static_cast<std::size_t>(pisz - poczatek));
+  return plik_do_kompresji.blad() == 0 && bufor.dokoncz();
 }
 
 bool zapiszSlownik(PlikDoZapisu& _slownik) {
@@ -82,45 +71,35 @@ bool zapiszSlownik(PlikDoZapisu& _slownik) {
   return _slownik.zapisz(tresc);
 }
 
-bool zglosOdczyt(const PlikDoOdczytu& plik) {
-  zglos(bladOdczytu(plik.nazwa(), plik.blad()));
-  return false;
-}
-
-bool zglosZapis(const PlikDoZapisu& plik) {
-  zglos(bladZapisu(plik.nazwa(), plik.blad()));
-  return false;
-}
-
 }  // namespace
 
 bool zapiszPliki() {
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   if (!plik_do_kompresji.otwarty()) {
-    return zglosOdczyt(plik_do_kompresji);
+    return zglosBlad(plik_do_kompresji);
   }
   PlikDoZapisu plik_po_kompresji(nazwa::plik_po_kompresji);
   if (!plik_po_kompresji.otwarty()) {
-    return zglosZapis(plik_po_kompresji);
+    return zglosBlad(plik_po_kompresji);
   }
   if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji)) {
-    return plik_do_kompresji.blad() != 0 ? zglosOdczyt(plik_do_kompresji)
-                                         : zglosZapis(plik_po_kompresji);
+    return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
+                                         : zglosBlad(plik_po_kompresji);
   }
   if (!plik_po_kompresji.zamknij()) {
-    return zglosZapis(plik_po_kompresji);
+    return zglosBlad(plik_po_kompresji);
   }
 
   PlikDoZapisu _slownik(nazwa::slownik);
   if (!zapiszSlownik(_slownik) || !_slownik.zamknij()) {
-    return zglosZapis(_slownik);
+    return zglosBlad(_slownik);
   }
   // Both files are whole on disk before either takes the place of an old one.
   if (!plik_po_kompresji.podmien()) {
-    return zglosZapis(plik_po_kompresji);
+    return zglosBlad(plik_po_kompresji);
   }
   if (!_slownik.podmien()) {
-    return zglosZapis(_slownik);
+    return zglosBlad(_slownik);
   }
   return true;
 }

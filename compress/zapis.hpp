@@ -15,9 +15,6 @@
 
 namespace zgniotek {
 
-// Bytes gathered before one write of the compressed file (1 MiB).
-constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
-
 // The code of every byte value, looked up directly: bytes without a row have an empty code
 // and write nothing. Points into the code table, which must outlive it.
 class TablicaKodow {
