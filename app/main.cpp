@@ -32,6 +32,8 @@ int main() {
   try {
     if (klawisz == '1') {
       zgniotek::kompresuj();
+    } else if (klawisz == '2') {
+      zgniotek::dekompresuj();
     }
   } catch (const std::bad_alloc&) {
     zgniotek::zglos("Za malo pamieci: operacja przerwana.");

@@ -3,6 +3,8 @@
 #include "compress/kody.hpp"
 #include "compress/spis.hpp"
 #include "compress/zapis.hpp"
+#include "decompress/dekoder.hpp"
+#include "decompress/slownik.hpp"
 
 namespace zgniotek {
 
@@ -12,6 +14,13 @@ void kompresuj() {
   }
   utworzSlownik();
   zapiszPliki();
+}
+
+void dekompresuj() {
+  if (!odczytajSlownik()) {
+    return;
+  }
+  zapiszPlik();
 }
 
 }  // namespace zgniotek

@@ -7,4 +7,8 @@ namespace zgniotek {
 // that fails has said why; the phases after it do not run.
 void kompresuj();
 
+// Reading the dictionary, then decoding the compressed file into the decompressed file. A
+// phase that fails has said why; the decoder does not run after a failed read.
+void dekompresuj();
+
 }  // namespace zgniotek

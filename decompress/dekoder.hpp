@@ -1,0 +1,89 @@
+// Decoding the compressed file with the rows read from the dictionary.
+//
+// The 0s and 1s of the compressed file gather in the accumulator, `slowo`; every other byte
+// adds nothing. After each byte the rows are compared with the accumulator in row order, and
+// each row whose code equals it at that moment writes its character and empties it, so the
+// rows after a match meet an empty accumulator. Therefore:
+// - of rows with the same code, only the first ever matches;
+// - a code with a shorter code of an earlier or later row as its prefix never matches;
+// - a row with an empty code writes its character after every byte that leaves the
+//   accumulator empty: one that added nothing to an empty accumulator, or one that completed
+//   the code of an earlier row;
+// - code characters left at the end of the file are dropped.
+//
+// The decoder gets the same result without comparing strings: the codes form a binary trie
+// whose nodes know the first row that ends there, and a table looks up kBityTablicy bits at
+// once from the start of a code.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/tabele.hpp"
+
+namespace zgniotek {
+
+// Code bits decoded in one look-up from the start of a code (a table of 4096 entries).
+constexpr int kBityTablicy = 12;
+
+class Dekoder {
+ public:
+  // Takes the rows 0 to t.ilosc_znakow - 1 of the symbol and code tables.
+  explicit Dekoder(const Tabele& t);
+
+  // Bytes that one byte of the compressed file can write at the most (1 to kMaksZnakow).
+  std::size_t najwiecejNaBajt() const { return najwiecej_na_bajt_; }
+
+  // Decodes the bytes `tresc` of the compressed file, the accumulator going on from the
+  // bytes before them. Writes at `wyjscie`, which has room for tresc.size() *
+  // najwiecejNaBajt() bytes, and returns the end; nullptr when a code character would be the
+  // (kMaksKodu + 1)-th in the accumulator: no code is that long, so the compressed file does
+  // not belong to the dictionary.
+  char* dekoduj(std::string_view tresc, char* wyjscie);
+
+  // Code characters in the accumulator, waiting for a match.
+  int zebrane() const { return slowo_.dlugosc; }
+
+ private:
+  struct Wezel {
+    std::array<std::int32_t, 2> dzieci;  // the node after a 0 and after a 1
+    std::int32_t wiersz;                 // first row whose code ends here, or -1
+  };
+  // What kBityTablicy bits from the start of a code come to.
+  struct Skok {
+    std::int32_t bity;  // bits up to the end of the first matching code; 0 when none ends
+    std::int32_t cel;   // the matching row, or the node after all kBityTablicy bits
+  };
+  // The accumulator as its node of the trie and its length.
+  struct Slowo {
+    std::int32_t wezel;
+    std::int32_t dlugosc;
+  };
+
+  std::int32_t dodajKod(const char* kod);
+  void zbudujSkoki();
+  char* dekodujBajtami(std::string_view tresc, char* wyjscie);
+  char* dekodujBity(const std::uint8_t* bity, std::size_t ile, char* wyjscie);
+  std::int32_t krok(int bit);
+
+  std::vector<Wezel> wezly_;
+  std::vector<Skok> skoki_;
+  std::array<std::string, kMaksZnakow> wyjscia_{};  // what a match of each row writes
+  std::string po_pustym_;  // what a byte that leaves the accumulator empty writes
+  bool puste_kody_ = false;
+  std::size_t najwiecej_na_bajt_ = 1;
+  Slowo slowo_{0, 0};
+};
+
+// The line that refuses a compressed file whose codes the dictionary does not know.
+std::string bladDopasowania();
+
+// Decodes the compressed file into the decompressed file, in place only when it is whole.
+// On failure it has said why on the console and left an earlier file as it was.
+bool zapiszPlik();
+
+}  // namespace zgniotek
