@@ -30,6 +30,18 @@ inline std::unique_ptr<Tabele> noweTabele() {
   return std::make_unique<Tabele>();
 }
 
+// Tables holding the characters `znaki` with the codes `kody`, row by row.
+inline std::unique_ptr<Tabele> tabeleZKodami(const std::string& znaki,
+                                             const std::vector<std::string>& kody) {
+  auto t = noweTabele();
+  for (std::size_t k = 0; k < znaki.size(); ++k) {
+    t->znaki[k] = {wartoscZnaku(static_cast<unsigned char>(znaki[k])), 0};
+    std::memcpy(t->slownik[k].data(), kody[k].c_str(), kody[k].size() + 1);
+  }
+  t->ilosc_znakow = static_cast<std::int32_t>(znaki.size());
+  return t;
+}
+
 // The codes of the rows in use, in row order.
 inline std::vector<std::string> kody(const Tabele& t) {
   std::vector<std::string> wynik;

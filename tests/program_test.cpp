@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,6 +266,187 @@ TEST_F(Program, SygnalWTrakcieZapisuNieZostawiaSmieci) {
     EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
     EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
   }
+}
+
+// What key 1 takes in, key 2 in a later run gives back byte for byte.
+class PowrotTekstu : public Program, public testing::WithParamInterface<Kompresja> {};
+
+TEST_P(PowrotTekstu, KompresjaIDekompresja) {
+  const std::string& wejscie = GetParam().wejscie;
+  zapisz("plik_do_kompresji.txt", wejscie);
+  ASSERT_EQ(uruchom("1").bledy, "");
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), wejscie);
+}
+
+// The examples of compression, less the one with a NUL (bytes behind it are left out),
+// and a few more.
+std::vector<Kompresja> teksty() {
+  std::vector<Kompresja> wynik;
+  for (const Kompresja& k : kompresje()) {
+    if (k.wejscie.find('\0') == std::string::npos) {
+      wynik.push_back(k);
+    }
+  }
+  std::string sto_znakow;
+  for (int bajt = 1; bajt <= 255 && sto_znakow.size() < 100; ++bajt) {
+    if (bajt != '\n') {
+      sto_znakow += static_cast<char>(bajt);
+    }
+  }
+  sto_znakow.back() = '\n';
+  wynik.push_back({"dwa_znaki", "ab", "", "", "", ""});
+  wynik.push_back({"konce_linii_windows", "ala\r\nma\r\nkota\r\n", "", "", "", ""});
+  wynik.push_back({"sto_roznych_znakow", sto_znakow + sto_znakow + "\x01\x02", "", "", "", ""});
+  wynik.push_back({"bez_konca_linii_na_koncu", "zazolc\ngesla jazn", "", "", "", ""});
+  return wynik;
+}
+
+INSTANTIATE_TEST_SUITE_P(Przyklady, PowrotTekstu, testing::ValuesIn(teksty()),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
+
+// Licence texts and word lists of the system, where their characters fit the tables.
+TEST_F(Program, PrawdziwePlikiWracajaBajtWBajt) {
+  std::vector<fs::path> sciezki;
+  for (const char* katalog : {"/usr/share/common-licenses", "/usr/share/dict"}) {
+    if (fs::is_directory(katalog)) {
+      for (const auto& wpis : fs::directory_iterator(katalog)) {
+        if (wpis.is_regular_file()) {
+          sciezki.push_back(wpis.path());
+        }
+      }
+    }
+  }
+  int sprawdzone = 0;
+  for (const fs::path& sciezka : sciezki) {
+    const std::string tekst = czytaj(sciezka);
+    const std::set<char> rozne(tekst.begin(), tekst.end());
+    if (tekst.size() > 5'000'000 || rozne.size() > 100 || rozne.count('\0') != 0) {
+      continue;
+    }
+    zapisz("plik_do_kompresji.txt", tekst);
+    ASSERT_EQ(uruchom("1").bledy, "") << sciezka;
+    ASSERT_EQ(uruchom("2").bledy, "") << sciezka;
+    EXPECT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst) << sciezka;
+    ++sprawdzone;
+  }
+  EXPECT_GE(sprawdzone, 5) << "too few text files found on this system";
+}
+
+struct Dekompresja {
+  const char* nazwa;
+  std::string slownik;
+  std::string skompresowany;
+  std::optional<std::string> tekst;  // nullopt: refused, the earlier file stays
+  std::string blad;                  // the error stream's line, if any
+};
+
+std::vector<Dekompresja> dekompresje() {
+  std::string sto_jeden;
+  for (int k = 0; k <= 100; ++k) {
+    sto_jeden += "a 1\n";
+  }
+  return {
+      {"abracadabra", "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n", "0100110011100111101001100101\n",
+       "abracadabra\n", ""},
+      {"konce_linii_windows", "a 0\r\nb 10\r\n 11\r\n", "0\r\n10\r\n11\r\n", "ab\n", ""},
+      // Pairs written with an empty lone code: a character after every byte.
+      {"stary_jeden_znak", "a \n", "\n", "a", ""},
+      {"stare_same_konce_linii", " \n", "\n\n\n", "   ", ""},
+      {"pusty_slownik_i_plik", "", "", "", ""},
+      {"999_bez_dopasowania", "a 0\n", std::string(999, '1') + "\n", "", ""},
+      {"1000_bez_dopasowania", "a 0\n", std::string("0") + std::string(1000, '1') + "\n",
+       std::nullopt,
+       "Plik plik_po_kompresji.txt nie pasuje do pliku slownik.txt: ponad 999 znakow 0 i 1 bez "
+       "zadnego kodu ze slownika.\n"},
+      {"101_wierszy_slownika", sto_jeden, "1\n", std::nullopt,
+       "Plik slownik.txt nie jest slownikiem: ma wiecej niz 100 wierszy.\n"},
+  };
+}
+
+class Dekompresje : public Program, public testing::WithParamInterface<Dekompresja> {};
+
+TEST_P(Dekompresje, PlikAlboOdmowa) {
+  const Dekompresja& d = GetParam();
+  zapisz("slownik.txt", d.slownik);
+  zapisz("plik_po_kompresji.txt", d.skompresowany);
+  zapisz("plik_po_dekompresji.txt", std::string(5000, 'z'));
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, d.blad);
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), d.tekst.value_or(std::string(5000, 'z')));
+  EXPECT_EQ(odczytaj("slownik.txt"), d.slownik);
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Przyklady, Dekompresje, testing::ValuesIn(dekompresje()),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
+
+// A decompression that cannot read one of its files says which and writes nothing.
+TEST_F(Program, DekompresjaBezPlikow) {
+  struct Przypadek {
+    std::set<std::string> pliki;
+    std::string blad;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {{"plik_po_kompresji.txt"},
+            "Nie mozna odczytac pliku slownik.txt: plik nie istnieje.\n"},
+           {{"slownik.txt"},
+            "Nie mozna odczytac pliku plik_po_kompresji.txt: plik nie istnieje.\n"},
+           {{}, "Nie mozna odczytac pliku slownik.txt: plik nie istnieje.\n"},
+       }) {
+    fs::remove_all(praca_);
+    fs::create_directory(praca_);
+    for (const std::string& nazwa : p.pliki) {
+      zapisz(nazwa, "a 0\n");
+    }
+    Wynik wynik = uruchom("2");
+    EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+    EXPECT_EQ(wynik.bledy, p.blad);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(pliki(), p.pliki);
+
+    // An earlier decompressed file stays as it was.
+    zapisz("plik_po_dekompresji.txt", "stary\n");
+    wynik = uruchom("2");
+    EXPECT_EQ(wynik.bledy, p.blad);
+    EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+  }
+}
+
+TEST_F(Program, DekompresjaDoKatalogu) {
+  zapisz("slownik.txt", "a 0\n");
+  zapisz("plik_po_kompresji.txt", "00\n");
+  fs::create_directory(praca_ / "plik_po_dekompresji.txt");
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_dekompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
+TEST_F(Program, DekompresjaZKatalogu) {
+  fs::create_directory(praca_ / "slownik.txt");
+  zapisz("plik_po_kompresji.txt", "00\n");
+  EXPECT_EQ(uruchom("2").bledy, "Nie mozna odczytac pliku slownik.txt: to jest katalog.\n");
+
+  fs::remove(praca_ / "slownik.txt");
+  fs::remove(praca_ / "plik_po_kompresji.txt");
+  zapisz("slownik.txt", "a 0\n");
+  fs::create_directory(praca_ / "plik_po_kompresji.txt");
+  EXPECT_EQ(uruchom("2").bledy,
+            "Nie mozna odczytac pliku plik_po_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_kompresji.txt", "slownik.txt"}));
 }
 
 }  // namespace

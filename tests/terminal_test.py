@@ -119,6 +119,21 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.output, shown, "the closing key was echoed")
         self.assertEqual(s.settings(), s.before)
 
+    def test_decompression_shows_nothing_and_file_complete_at_prompt(self):
+        for name, content in [("plik_po_kompresji.txt", b"0100110011100111101001100101\n"),
+                              ("slownik.txt", b"a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n")]:
+            with open(os.path.join(self.directory.name, name), "wb") as f:
+                f.write(content)
+        s = self.session
+        s.read_until(MENU)
+        s.send(b"2")
+        self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
+        self.assertTrue(s.still_waiting(0.2))
+        self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abracadabra\n")
+        s.send(b"2")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(s.output, MENU + PROMPT)
+
     def test_arrow_is_one_key_press(self):
         s = self.session
         s.read_until(MENU)

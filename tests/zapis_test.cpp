@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,18 +30,6 @@ TEST(LiniaSlownika, ZnakSpacjaKod) {
   }
 }
 
-// Tables holding `znaki` with the codes `kody`, row by row.
-std::unique_ptr<Tabele> tabeleZKodami(const std::string& znaki,
-                                      const std::vector<std::string>& kody) {
-  auto t = test::noweTabele();
-  for (std::size_t k = 0; k < znaki.size(); ++k) {
-    t->znaki[k] = {wartoscZnaku(static_cast<unsigned char>(znaki[k])), 1};
-    std::strcpy(t->slownik[k].data(), kody[k].c_str());
-  }
-  t->ilosc_znakow = static_cast<std::int32_t>(znaki.size());
-  return t;
-}
-
 std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc) {
   std::string wyjscie(tablica.najwiecejNaKawalek(), '\0');
   char* koniec = tablica.zakoduj(tresc, wyjscie.data());
@@ -51,14 +38,14 @@ std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc) {
 }
 
 TEST(Kodowanie, KodyZnakowIKoniecLinii) {
-  const auto t = tabeleZKodami("abrcd\n", {"0", "100", "110", "1110", "1111", "101"});
+  const auto t = test::tabeleZKodami("abrcd\n", {"0", "100", "110", "1110", "1111", "101"});
   const TablicaKodow tablica(*t);
   EXPECT_EQ(zakodowane(tablica, "abracadabra\n"), "0100110011100111101001100101\n");
   EXPECT_EQ(zakodowane(tablica, ""), "\n");
 }
 
 TEST(Kodowanie, ZnakBezWierszaNicNiePisze) {
-  const auto t = tabeleZKodami("a\xE9", {"0", "1"});
+  const auto t = test::tabeleZKodami("a\xE9", {"0", "1"});
   const TablicaKodow tablica(*t);
   EXPECT_EQ(zakodowane(tablica, "a?\xE9z"), "01\n");
 }
@@ -66,7 +53,7 @@ TEST(Kodowanie, ZnakBezWierszaNicNiePisze) {
 // The longest piece of the longest codes fills exactly the room the table asks for.
 TEST(Kodowanie, NajdluzszyKawalekMiesciSie) {
   const std::string dlugi(99, '1');
-  const auto t = tabeleZKodami("xy", {"0", dlugi});
+  const auto t = test::tabeleZKodami("xy", {"0", dlugi});
   const TablicaKodow tablica(*t);
   const std::string kawalek(kMaksKawalka, 'y');
   EXPECT_EQ(zakodowane(tablica, kawalek).size(), kMaksKawalka * dlugi.size() + 1);

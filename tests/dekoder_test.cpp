@@ -1,0 +1,257 @@
+#include "decompress/dekoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compress/kody.hpp"
+#include "compress/zapis.hpp"
+#include "decompress/slownik.hpp"
+#include "pomoc.hpp"
+#include "wzorzec.hpp"
+
+namespace zgniotek {
+namespace {
+
+using Wynik = std::optional<std::string>;
+const Wynik kNiePasuje = std::nullopt;
+
+std::unique_ptr<Tabele> slownikZTekstu(const std::string& tekst) {
+  auto t = test::noweTabele();
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(tekst));
+  EXPECT_TRUE(wczytajSlownik(czytnik, *t));
+  return t;
+}
+
+// Hands `dane` to the decoder in parts of random size (one part when `losuj` is null), each
+// into an output buffer of exactly the room the decoder asks for.
+bool dekodujCzesciami(Dekoder& dekoder, std::string_view dane, std::string& wynik,
+                      std::mt19937_64* losuj) {
+  while (!dane.empty()) {
+    const std::size_t n = losuj == nullptr
+                              ? dane.size()
+                              : std::uniform_int_distribution<std::size_t>(1, dane.size())(*losuj);
+    std::vector<char> bufor(n * dekoder.najwiecejNaBajt());
+    char* koniec = dekoder.dekoduj(dane.substr(0, n), bufor.data());
+    if (koniec == nullptr) {
+      return false;
+    }
+    wynik.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
+    dane.remove_prefix(n);
+  }
+  return true;
+}
+
+// The compressed file decoded piece by piece, as the decompression reads it.
+Wynik zdekodowane(const Tabele& t, const std::string& skompresowany,
+                  std::mt19937_64* losuj = nullptr) {
+  Dekoder dekoder(t);
+  std::string wynik;
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany));
+  Kawalek linia{};
+  while (czytnik.nastepny(linia)) {
+    if (!dekodujCzesciami(dekoder, linia.tresc(), wynik, losuj)) {
+      return kNiePasuje;
+    }
+  }
+  return wynik;
+}
+
+struct Przypadek {
+  const char* nazwa;
+  std::string slownik;
+  std::string skompresowany;
+  Wynik tekst;
+};
+
+class Dekodowanie : public testing::TestWithParam<Przypadek> {};
+
+// The model of the rule agrees with every case, so the cases say what the rule says.
+TEST_P(Dekodowanie, WedlugRegulyPorownan) {
+  const Przypadek& p = GetParam();
+  const auto t = slownikZTekstu(p.slownik);
+  EXPECT_EQ(zdekodowane(*t, p.skompresowany), p.tekst);
+  EXPECT_EQ(test::dekodujWzorcowo(*t, p.skompresowany), p.tekst);
+}
+
+const std::string kAbracadabra = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Przypadki, Dekodowanie,
+    testing::Values(
+        Przypadek{"abracadabra", kAbracadabra, "0100110011100111101001100101\n", "abracadabra\n"},
+        Przypadek{"konce_linii_wewnatrz_kodow", kAbracadabra,
+                  "01\r\n00110011100\n111101001\r\n100101\r\n", "abracadabra\n"},
+        Przypadek{"inne_bajty_nic_nie_dodaja", "a 0\nb 1\n", "0x1 2\t\xE9\x30", "aba"},
+        Przypadek{"niedokonczony_kod_przepada", "a 0\nb 10\n", "0101", "ab"},
+        Przypadek{"jeden_znak_z_kodem_0", "a 0\n", "0000\n", "aaaa"},
+        Przypadek{"same_konce_linii_z_kodem_0", " 0\n", "0\n0\n0\n", "\n\n\n"},
+        // Dictionaries whose lone row has an empty code: its character after every byte
+        // that leaves the accumulator empty.
+        Przypadek{"pusty_kod_po_kazdym_bajcie", "a \n", "\n", "a"},
+        Przypadek{"pusty_kod_konca_linii_to_spacja", " \n", "\n\n\n", "   "},
+        Przypadek{"pusty_kod_nie_dopasuje_zebranych", "a \n", "\n0\n\n", "a"},
+        Przypadek{"ten_sam_kod_pierwszy_wiersz", "a 0\nb 0\nc 1\n", "001", "aac"},
+        Przypadek{"krotszy_kod_przed_dluzszym", "a 0\nb 01\nc 1\n", "011", "acc"},
+        Przypadek{"krotszy_kod_po_dluzszym", "b 01\na 0\nc 1\n", "011", "acc"},
+        Przypadek{"pusty_kod_po_dopasowaniu", "a 0\nb \n", "0x", "abb"},
+        Przypadek{"pusty_kod_przed_dopasowaniem", "b \na 0\n", "0x", "ab"},
+        Przypadek{"kilka_pustych_kodow", "a \nc 1\nb \n", "x1", "abcb"},
+        Przypadek{"nul_ukrywa_reszte_kawalka", "a 0\nb 1\n",
+                  std::string("01\0"
+                              "10\n1",
+                              7),
+                  "abb"},
+        Przypadek{"nul_ukrywa_tez_konce_linii", "a \n", std::string("x\0yy\nz", 6), "aa"},
+        Przypadek{"wiersz_za_nul_pisze_nul", std::string("\0\n", 2), "xy", std::string(2, '\0')},
+        Przypadek{"pusty_slownik", "", "0101\n", ""}, Przypadek{"pusty_plik", kAbracadabra, "", ""},
+        // kMaksKodu gathered characters are dropped at the end; one more does not fit.
+        Przypadek{"999_bez_dopasowania_przepada", "a 0\n", std::string(999, '1') + "\n\n", ""},
+        Przypadek{"1000_bez_dopasowania", "a 0\n", std::string(1000, '1'), kNiePasuje},
+        Przypadek{"1000_bez_dopasowania_w_kilku_liniach", "a 0\nb 00\n",
+                  std::string("0") + std::string(500, '1') + "\n" + std::string(500, '1'),
+                  kNiePasuje},
+        Przypadek{"1000_z_pustym_kodem", "a \n", std::string("x") + std::string(1000, '0'),
+                  kNiePasuje},
+        Przypadek{"1000_przy_pustym_slowniku", "", std::string(1000, '0'), kNiePasuje}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+// The longest code a line of a character and a space holds fills a whole piece, and the next
+// piece is the next row; the code matches at its last character.
+TEST(Dekodowanie, NajdluzszyKod) {
+  const std::string kod(kMaksKawalka - 2, '1');
+  const auto t = slownikZTekstu(std::string("a ") + kod + "b 0\n");
+  ASSERT_EQ(t->ilosc_znakow, 2);
+  EXPECT_EQ(zdekodowane(*t, std::string("0") + kod + kod + "\n0"), "baab");
+}
+
+// Long codes go past the look-up table and down the trie, also from the middle of a byte.
+TEST(Dekodowanie, KodyDluzszeNizTablica) {
+  std::string znaki;
+  std::vector<std::string> kody;
+  for (int k = 0; k < 20; ++k) {
+    znaki += static_cast<char>('A' + k);
+    kody.push_back(std::string(static_cast<std::size_t>(k), '1') + "0");
+  }
+  znaki += 'z';
+  kody.push_back(std::string(20, '1'));
+  const auto t = test::tabeleZKodami(znaki, kody);
+  std::string skompresowany;
+  std::string tekst;
+  for (int i = 0; i < 200; ++i) {
+    const auto k = static_cast<std::size_t>((i * 7) % 21);
+    skompresowany += kody[k];
+    tekst += znaki[k];
+  }
+  EXPECT_EQ(zdekodowane(*t, skompresowany), tekst);
+}
+
+// A dictionary of random rows, short codes, empty and repeated ones among them, and a
+// stream of their codes with other bytes, NULs and loose bits between.
+TEST(Dekodowanie, JakWzorzecDlaDowolnychSlownikow) {
+  std::mt19937_64 losuj(4202);
+  const std::string znaki_do_wyboru("ab\n \xE9\x30\x31\0", 8);
+  const std::string szum("01\n\r x\0", 7);
+  int przepelnien = 0;
+  for (int proba = 0; proba < 3000; ++proba) {
+    const int wierszy = std::uniform_int_distribution<int>(0, 8)(losuj);
+    std::string znaki;
+    std::vector<std::string> kody;
+    for (int k = 0; k < wierszy; ++k) {
+      znaki += znaki_do_wyboru[losuj() % znaki_do_wyboru.size()];
+      const std::size_t dlugosc = losuj() % 6 == 0 ? 0 : 1 + losuj() % 4;
+      std::string kod;
+      for (std::size_t i = 0; i < dlugosc; ++i) {
+        kod += static_cast<char>('0' + losuj() % 2);
+      }
+      kody.push_back(kod);
+    }
+    const auto t = test::tabeleZKodami(znaki, kody);
+
+    std::string skompresowany;
+    const std::size_t elementow = losuj() % 2000;
+    for (std::size_t i = 0; i < elementow; ++i) {
+      if (wierszy > 0 && losuj() % 10 < 7) {
+        skompresowany += kody[losuj() % kody.size()];
+      } else {
+        skompresowany += szum[losuj() % szum.size()];
+      }
+    }
+    const Wynik wzorzec = test::dekodujWzorcowo(*t, skompresowany);
+    przepelnien += wzorzec ? 0 : 1;
+    ASSERT_EQ(zdekodowane(*t, skompresowany, &losuj), wzorzec) << "proba " << proba;
+  }
+  // Both outcomes were tried often.
+  EXPECT_GT(przepelnien, 100);
+  EXPECT_LT(przepelnien, 2900);
+}
+
+// What a compression writes, for random counts and texts, some with codes far longer than
+// the look-up table: the text comes back, piece by piece and as one long run.
+TEST(Dekodowanie, TekstWracaZKodowKompresji) {
+  std::mt19937_64 losuj(1222);
+  for (int proba = 0; proba < 200; ++proba) {
+    const int wierszy = std::uniform_int_distribution<int>(2, kMaksZnakow)(losuj);
+    auto t = test::noweTabele();
+    for (int k = 0; k < wierszy; ++k) {
+      // Doubling counts make a code of every length up to wierszy - 1.
+      const std::int64_t ilosc = proba % 2 == 0 ? std::int64_t{1} << (k % 40)
+                                                : 1 + static_cast<std::int64_t>(losuj() % 50);
+      t->znaki[static_cast<std::size_t>(k)] = {wartoscZnaku(static_cast<unsigned char>(k + 1)),
+                                               ilosc};
+    }
+    t->ilosc_znakow = wierszy;
+    utworzKody(*t);
+
+    std::string tekst;
+    const std::size_t dlugosc = losuj() % 5000;
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+      tekst += static_cast<char>(1 + losuj() % static_cast<std::uint64_t>(wierszy));
+    }
+    const TablicaKodow tablica(*t);
+    std::string skompresowany;
+    for (std::string_view reszta = tekst; !reszta.empty();) {
+      const std::string_view kawalek = reszta.substr(0, 1 + losuj() % kMaksKawalka);
+      reszta.remove_prefix(kawalek.size());
+      std::vector<char> bufor(tablica.najwiecejNaKawalek());
+      const char* koniec = tablica.zakoduj(kawalek, bufor.data());
+      skompresowany.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
+      if (losuj() % 2 == 0) {
+        skompresowany.back() = '\r';
+        skompresowany += '\n';
+      }
+    }
+    ASSERT_EQ(zdekodowane(*t, skompresowany, &losuj), tekst) << "proba " << proba;
+
+    Dekoder dekoder(*t);
+    std::string wynik;
+    ASSERT_TRUE(dekodujCzesciami(dekoder, skompresowany, wynik, nullptr));
+    ASSERT_EQ(wynik, tekst) << "proba " << proba;
+  }
+}
+
+TEST(Dekodowanie, NajwiecejNaBajt) {
+  EXPECT_EQ(Dekoder(*slownikZTekstu(kAbracadabra)).najwiecejNaBajt(), 1u);
+  EXPECT_EQ(Dekoder(*slownikZTekstu("")).najwiecejNaBajt(), 1u);
+  // A match of a and the empty codes after it; or the empty codes alone.
+  EXPECT_EQ(Dekoder(*slownikZTekstu("a 0\nb \nc \nd \n")).najwiecejNaBajt(), 4u);
+  EXPECT_EQ(Dekoder(*slownikZTekstu("b \na 0\nc \n")).najwiecejNaBajt(), 2u);
+}
+
+TEST(Dekodowanie, ZebraneCzekajaNaDalszeBajty) {
+  const auto t = slownikZTekstu(kAbracadabra);
+  Dekoder dekoder(*t);
+  std::string wynik;
+  ASSERT_TRUE(dekodujCzesciami(dekoder, "0111", wynik, nullptr));
+  EXPECT_EQ(wynik, "a");
+  EXPECT_EQ(dekoder.zebrane(), 3);
+  ASSERT_TRUE(dekodujCzesciami(dekoder, "\n0", wynik, nullptr));
+  EXPECT_EQ(wynik, "ac");
+  EXPECT_EQ(dekoder.zebrane(), 0);
+}
+
+}  // namespace
+}  // namespace zgniotek

@@ -1,0 +1,115 @@
+#include "decompress/slownik.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pomoc.hpp"
+
+namespace zgniotek {
+namespace {
+
+TEST(WierszSlownika, ZnakIKod) {
+  struct Przypadek {
+    std::string tresc;  // the bytes of a piece before its NUL
+    std::int32_t wartosc;
+    std::string kod;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"a 0\n", 'a', "0"},
+           {" 101\n", '\n', "101"},  // the line feed's line: a space, then the code
+           {"  11\n", ' ', "11"},    // the space's line: two spaces, then the code
+           {"1 010\n", '1', "010"},  // a digit as the character: its code follows the space
+           {"0 1\n", '0', "1"},
+           {"\xE9 0110\n", -23, "0110"},
+           {"a 1x0 \r1\r\n", 'a', "101"},  // bytes other than 0 and 1 are skipped
+           {"a0 1\n", '\n', "01"},         // a digit second: the line feed, from there on
+           {"10\n", '\n', "0"},            // the first byte is never code
+           {"a 0", 'a', "0"},              // the last line without its line feed
+           {"a \n", 'a', ""},              // a lone row written with an empty code
+           {" \n", ' ', ""},               // the line feed's lone row of the same kind
+           {"\n", '\n', ""},
+           {"a", 'a', ""},
+           {"", 0, ""},  // a piece that begins with NUL
+       }) {
+    Kod kod;
+    kod.fill('?');
+    EXPECT_EQ(wierszSlownika(p.tresc, kod), p.wartosc) << p.tresc;
+    EXPECT_STREQ(kod.data(), p.kod.c_str()) << p.tresc;
+  }
+}
+
+// The longest piece holds kMaksKawalka - 1 code characters; the code table has room for them.
+TEST(WierszSlownika, NajdluzszyKod) {
+  const std::string tresc = "a" + std::string(kMaksKawalka - 1, '1');
+  Kod kod;
+  EXPECT_EQ(wierszSlownika(tresc, kod), '\n');
+  EXPECT_EQ(std::string(kod.data()), tresc.substr(1));
+}
+
+std::unique_ptr<Tabele> wczytane(const std::string& tekst, bool& miesci_sie) {
+  auto t = test::noweTabele();
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(tekst, 7), 16);
+  miesci_sie = wczytajSlownik(czytnik, *t);
+  return t;
+}
+
+std::vector<std::int32_t> wartosci(const Tabele& t) {
+  std::vector<std::int32_t> wynik;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    wynik.push_back(t.znaki[static_cast<std::size_t>(k)].wartosc);
+  }
+  return wynik;
+}
+
+TEST(WczytajSlownik, WierszeWKolejnosciLinii) {
+  bool miesci_sie = false;
+  const auto t = wczytane("a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n", miesci_sie);
+  EXPECT_TRUE(miesci_sie);
+  EXPECT_EQ(wartosci(*t), (std::vector<std::int32_t>{'a', 'b', 'r', 'c', 'd', '\n'}));
+  EXPECT_EQ(test::kody(*t), (std::vector<std::string>{"0", "100", "110", "1110", "1111", "101"}));
+  for (int k = 0; k < t->ilosc_znakow; ++k) {
+    EXPECT_EQ(t->znaki[static_cast<std::size_t>(k)].ilosc, 0);
+  }
+}
+
+// Every piece makes a row: one behind a NUL, each part of a long line, an empty line.
+TEST(WczytajSlownik, KazdyKawalekToWiersz) {
+  bool miesci_sie = false;
+  const std::string dluga = "x " + std::string(1200, '0') + "\n";
+  const auto t = wczytane(std::string("\0a 1\n", 5) + dluga + "\nz 1", miesci_sie);
+  EXPECT_TRUE(miesci_sie);
+  EXPECT_EQ(wartosci(*t), (std::vector<std::int32_t>{0, 'x', '\n', '\n', 'z'}));
+  EXPECT_EQ(test::kody(*t),
+            (std::vector<std::string>{"", std::string(997, '0'), std::string(202, '0'), "", "1"}));
+}
+
+TEST(WczytajSlownik, PustySlownik) {
+  bool miesci_sie = false;
+  const auto t = wczytane("", miesci_sie);
+  EXPECT_TRUE(miesci_sie);
+  EXPECT_EQ(t->ilosc_znakow, 0);
+}
+
+TEST(WczytajSlownik, StoWierszyMiesciSieStoJedenNie) {
+  std::string sto;
+  for (int k = 0; k < kMaksZnakow; ++k) {
+    sto += "a 1\n";
+  }
+  bool miesci_sie = false;
+  EXPECT_EQ(wczytane(sto, miesci_sie)->ilosc_znakow, kMaksZnakow);
+  EXPECT_TRUE(miesci_sie);
+
+  const auto t = wczytane(sto + "b 0\n", miesci_sie);
+  EXPECT_FALSE(miesci_sie);
+  EXPECT_EQ(t->ilosc_znakow, kMaksZnakow);
+  EXPECT_EQ(wartosci(*t).back(), 'a');
+
+  // A last line without its line feed is a piece too.
+  EXPECT_EQ(wczytane(sto + "b", miesci_sie)->ilosc_znakow, kMaksZnakow);
+  EXPECT_FALSE(miesci_sie);
+}
+
+}  // namespace
+}  // namespace zgniotek
