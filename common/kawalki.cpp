@@ -24,6 +24,15 @@ Kawalek nastepnyKawalek(std::string_view dane) {
   return {kawalek, dlugosc};
 }
 
+bool odetnijKawalek(std::string_view& ciag, Kawalek& linia) {
+  if (ciag.empty()) {
+    return false;
+  }
+  linia = nastepnyKawalek(ciag);
+  ciag.remove_prefix(linia.dane.size());
+  return true;
+}
+
 CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
     : zrodlo_(std::move(zrodlo)), bufor_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka) {}
 
@@ -36,6 +45,27 @@ bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   }
   linia = nastepnyKawalek(std::string_view(bufor_.data() + poczatek_, koniec_ - poczatek_));
   poczatek_ += linia.dane.size();
+  return true;
+}
+
+bool CzytnikKawalkow::nastepnyCiag(Ciag& ciag) {
+  if (!koniec_pliku_) {
+    dopelnij();
+  }
+  if (poczatek_ == koniec_) {
+    return false;
+  }
+  std::string_view dane(bufor_.data() + poczatek_, koniec_ - poczatek_);
+  if (!koniec_pliku_) {
+    // A piece ends after every line feed, then after each kMaksKawalka bytes of the line;
+    // the rest of the last line waits for the next run. The buffer holds more than a
+    // piece, so the run is never empty.
+    const std::size_t lf = dane.rfind('\n');
+    const std::size_t do_lf = lf == std::string_view::npos ? 0 : lf + 1;
+    dane = dane.substr(0, do_lf + (dane.size() - do_lf) / kMaksKawalka * kMaksKawalka);
+  }
+  poczatek_ += dane.size();
+  ciag = {dane, std::memchr(dane.data(), '\0', dane.size()) == nullptr};
   return true;
 }
 

@@ -3,7 +3,9 @@
 // bytes before the first NUL of a piece count; the rest of that piece is never looked at.
 //
 // The reader takes the file in large blocks and cuts the pieces itself, so a file of any
-// size costs one copy of its bytes and a memchr per piece.
+// size costs one copy of its bytes. It hands out single pieces, or runs of whole pieces
+// that a phase takes at once: in a run without a NUL every byte counts, and only the
+// pieces' ends matter.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,15 @@ std::size_t dlugoscKawalka(std::string_view dane);
 // The piece that starts `dane`, under the same condition.
 Kawalek nastepnyKawalek(std::string_view dane);
 
+// Takes the first piece off `ciag`, a run of whole pieces; false when it is empty.
+bool odetnijKawalek(std::string_view& ciag, Kawalek& linia);
+
+// Whole pieces, one after the other.
+struct Ciag {
+  std::string_view dane;
+  bool bez_nul;  // no NUL in it: every byte counts
+};
+
 class CzytnikKawalkow {
  public:
   // Fills `dokad` with up to `ile` bytes of the file; returns how many, 0 only at its end
@@ -43,6 +54,10 @@ class CzytnikKawalkow {
   // The next piece into `linia`; false when no byte is left. The piece stays valid until
   // the next call.
   bool nastepny(Kawalek& linia);
+
+  // The next run of whole pieces, as many as the buffer holds (about one block); false
+  // when no byte is left. The run stays valid until the next call.
+  bool nastepnyCiag(Ciag& ciag);
 
  private:
   void dopelnij();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/kawalki.hpp"
 #include "common/tabele.hpp"
@@ -19,10 +20,18 @@ class Spis {
   // get none and are left out.
   void policz(const Kawalek& kawalek);
 
+  // Counts every byte of `dane`, which holds no NUL, as policz() would piece by piece.
+  void policzBezNul(std::string_view dane);
+
+  // Counts a run of whole pieces.
+  void policz(const Ciag& ciag);
+
   // Puts the rows, their counts and what was left out into the tables.
   void zapisz(Tabele& t) const;
 
  private:
+  void dodajWiersz(unsigned char bajt);
+
   std::array<std::int64_t, 256> ilosc_{};               // occurrences of each byte value
   std::array<bool, 256> widziany_{};                    // byte value already met
   std::array<unsigned char, kMaksZnakow> kolejnosc_{};  // byte value of each row

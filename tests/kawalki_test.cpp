@@ -62,6 +62,27 @@ TEST_P(PodzialNaKawalki, DajeKawalkiOdczytuLinii) {
   EXPECT_EQ(sklejone, przypadek.plik);
 }
 
+// Runs of whole pieces, cut again into pieces, give the same pieces.
+TEST_P(PodzialNaKawalki, CiagiToCaleKawalki) {
+  const auto& [przypadek, blok, najwiecej] = GetParam();
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(przypadek.plik, najwiecej), blok);
+
+  std::vector<std::pair<std::size_t, std::size_t>> kawalki;
+  std::string sklejone;
+  Ciag ciag{};
+  while (czytnik.nastepnyCiag(ciag)) {
+    ASSERT_FALSE(ciag.dane.empty());
+    EXPECT_EQ(ciag.bez_nul, ciag.dane.find('\0') == std::string_view::npos);
+    sklejone += ciag.dane;
+    Kawalek linia{};
+    while (odetnijKawalek(ciag.dane, linia)) {
+      kawalki.emplace_back(linia.dane.size(), linia.dlugosc);
+    }
+  }
+  EXPECT_EQ(kawalki, przypadek.kawalki);
+  EXPECT_EQ(sklejone, przypadek.plik);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bloki, PodzialNaKawalki,
     testing::Combine(testing::ValuesIn(przypadki()),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,13 +12,26 @@
 namespace zgniotek {
 namespace {
 
-// The census of a whole file held in memory, as the phase takes it piece by piece.
-std::unique_ptr<Tabele> spisTekstu(const std::string& plik) {
+// The census of a whole file held in memory, piece by piece.
+std::unique_ptr<Tabele> spisKawalkami(const std::string& plik) {
   Spis spis;
   CzytnikKawalkow czytnik(test::zrodloZTekstu(plik));
   Kawalek linia{};
   while (czytnik.nastepny(linia)) {
     spis.policz(linia);
+  }
+  auto t = test::noweTabele();
+  spis.zapisz(*t);
+  return t;
+}
+
+// The same census as the phase takes it, in runs of whole pieces read in blocks of `blok`.
+std::unique_ptr<Tabele> spisCiagami(const std::string& plik, std::size_t blok = kRozmiarBloku) {
+  Spis spis;
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(plik), blok);
+  Ciag ciag{};
+  while (czytnik.nastepnyCiag(ciag)) {
+    spis.policz(ciag);
   }
   auto t = test::noweTabele();
   spis.zapisz(*t);
@@ -43,10 +57,12 @@ struct Przypadek {
 class SpisZnakow : public testing::TestWithParam<Przypadek> {};
 
 TEST_P(SpisZnakow, WierszeWKolejnosciPierwszegoWystapienia) {
-  const auto t = spisTekstu(GetParam().plik);
-  EXPECT_EQ(wiersze(*t), GetParam().wiersze);
-  EXPECT_EQ(t->pominiete_za_nul, GetParam().za_nul);
-  EXPECT_EQ(t->pominiete_ponad_limit, 0);
+  for (const auto& t : {spisKawalkami(GetParam().plik), spisCiagami(GetParam().plik),
+                        spisCiagami(GetParam().plik, 3)}) {
+    EXPECT_EQ(wiersze(*t), GetParam().wiersze);
+    EXPECT_EQ(t->pominiete_za_nul, GetParam().za_nul);
+    EXPECT_EQ(t->pominiete_ponad_limit, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +96,7 @@ TEST(SpisZnakow, StoPierwszychZnakowDostajeWiersze) {
   const char sto_pierwszy = static_cast<char>(0x21 + kMaksZnakow);
   plik += std::string(3, sto_pierwszy) + "!";
 
-  const auto t = spisTekstu(plik);
+  const auto t = spisCiagami(plik);
   ASSERT_EQ(t->ilosc_znakow, kMaksZnakow);
   EXPECT_EQ(t->znaki[0].wartosc, '!');
   EXPECT_EQ(t->znaki[0].ilosc, 2);
@@ -88,6 +104,29 @@ TEST(SpisZnakow, StoPierwszychZnakowDostajeWiersze) {
   EXPECT_EQ(t->pominiete_ponad_limit, 3);
   for (const Znak& znak : t->znaki) {
     EXPECT_NE(znak.wartosc, wartoscZnaku(static_cast<unsigned char>(sto_pierwszy)));
+  }
+}
+
+// Runs count what pieces count, also where new characters and NULs turn up late, past the
+// first block, and beyond the 100 rows.
+TEST(SpisZnakow, CiagiLiczaJakKawalki) {
+  std::mt19937_64 losuj(3101);
+  for (int proba = 0; proba < 300; ++proba) {
+    const int roznych = std::uniform_int_distribution<int>(1, 256)(losuj);
+    std::string plik;
+    const std::size_t dlugosc = losuj() % 20000;
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+      // Rarer characters further on: new ones keep appearing.
+      const auto zakres = static_cast<std::uint64_t>(1 + roznych * i / (dlugosc + 1));
+      plik += losuj() % 50 == 0 ? '\n' : static_cast<char>(losuj() % zakres);
+    }
+    const auto wzor = spisKawalkami(plik);
+    for (const std::size_t blok : {std::size_t{1}, std::size_t{1500}, kRozmiarBloku}) {
+      const auto t = spisCiagami(plik, blok);
+      ASSERT_EQ(wiersze(*t), wiersze(*wzor)) << "proba " << proba << " blok " << blok;
+      ASSERT_EQ(t->pominiete_za_nul, wzor->pominiete_za_nul);
+      ASSERT_EQ(t->pominiete_ponad_limit, wzor->pominiete_ponad_limit);
+    }
   }
 }
 
