@@ -14,6 +14,9 @@ namespace zgniotek {
 
 // Bytes gathered in memory before one write of an output file (1 MiB).
 constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
+// Bytes of a file that one step of encoding or decoding takes at the most (16 KiB), which
+// bounds the room that step needs in the output buffer.
+constexpr std::size_t kBajtowNaKrok = std::size_t{16} << 10;
 
 // A file opened for reading.
 class PlikDoOdczytu {

@@ -10,27 +10,58 @@
 namespace zgniotek {
 
 TablicaKodow::TablicaKodow(const Tabele& t) {
-  wpisy_.fill({"", 0});
+  wpisy_.fill({{}, "", 0});
   for (int k = 0; k < t.ilosc_znakow; ++k) {
     const auto w = static_cast<std::size_t>(k);
-    const Wpis wpis{t.slownik[w].data(), std::strlen(t.slownik[w].data())};
+    Wpis wpis{{}, t.slownik[w].data(), std::strlen(t.slownik[w].data())};
+    std::memcpy(wpis.krotki.data(), wpis.kod, std::min(wpis.dlugosc, kKrotkiKod));
     wpisy_[bajtZnaku(t.znaki[w].wartosc)] = wpis;
     najdluzszy_ = std::max(najdluzszy_, wpis.dlugosc);
   }
 }
 
+// Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
+// end: a short code as a whole block, so that the copy does not depend on its length.
+char* TablicaKodow::kopiuj(const Wpis& wpis, char* wyjscie) {
+  if (wpis.dlugosc <= kKrotkiKod) {
+    std::memcpy(wyjscie, wpis.krotki.data(), kKrotkiKod);
+  } else {
+    std::memcpy(wyjscie, wpis.kod, wpis.dlugosc);
+  }
+  return wyjscie + wpis.dlugosc;
+}
+
 char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
   for (const char c : tresc) {
-    const Wpis& wpis = wpisy_[static_cast<unsigned char>(c)];
-    std::memcpy(wyjscie, wpis.kod, wpis.dlugosc);
-    wyjscie += wpis.dlugosc;
+    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
   }
   *wyjscie++ = '\n';
   return wyjscie;
 }
 
+char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
+                                  char* wyjscie) const {
+  std::size_t dlugosc = w_kawalku;
+  for (const char c : dane) {
+    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
+    ++dlugosc;
+    // The line feed that ends a piece is written always and kept only at a piece's end,
+    // which leaves no branch to mispredict at every line.
+    const bool koniec = c == '\n' || dlugosc == kMaksKawalka;
+    *wyjscie = '\n';
+    wyjscie += koniec ? 1 : 0;
+    dlugosc = koniec ? 0 : dlugosc;
+  }
+  w_kawalku = dlugosc;
+  return wyjscie;
+}
+
 std::size_t TablicaKodow::najwiecejNaKawalek() const {
-  return kMaksKawalka * najdluzszy_ + 1;
+  return kMaksKawalka * najdluzszy_ + 1 + kKrotkiKod;
+}
+
+std::size_t TablicaKodow::najwiecejNa(std::size_t ile) const {
+  return ile * (najdluzszy_ + 1) + kKrotkiKod;
 }
 
 std::string liniaSlownika(std::int32_t wartosc, const char* kod) {
@@ -50,12 +81,34 @@ namespace {
 // read or write, which the files themselves record.
 bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji) {
   const TablicaKodow kody(tabele);
-  BuforZapisu bufor(plik_po_kompresji, kody.najwiecejNaKawalek());
+  BuforZapisu bufor(plik_po_kompresji,
+                    std::max(kody.najwiecejNaKawalek(), kody.najwiecejNa(kBajtowNaKrok)));
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
-  Kawalek linia{};
-  while (czytnik.nastepny(linia)) {
-    if (!bufor.dalej(kody.zakoduj(linia.tresc(), bufor.pisz()))) {
+  std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
+  Ciag ciag{};
+  while (czytnik.nastepnyCiag(ciag)) {
+    std::string_view reszta = ciag.dane;
+    Kawalek linia{};
+    while (!ciag.bez_nul && odetnijKawalek(reszta, linia)) {
+      if (!bufor.dalej(kody.zakoduj(linia.tresc(), bufor.pisz()))) {
+        return false;
+      }
+    }
+    // A run without NUL: every byte, in steps.
+    while (!reszta.empty()) {
+      const std::string_view krok = reszta.substr(0, kBajtowNaKrok);
+      reszta.remove_prefix(krok.size());
+      if (!bufor.dalej(kody.zakodujBezNul(krok, w_kawalku, bufor.pisz()))) {
+        return false;
+      }
+    }
+  }
+  if (w_kawalku > 0) {
+    // The file's last piece ends without a line feed.
+    char* pisz = bufor.pisz();
+    *pisz++ = '\n';
+    if (!bufor.dalej(pisz)) {
       return false;
     }
   }

@@ -15,6 +15,10 @@
 
 namespace zgniotek {
 
+// Code characters copied as one block whatever the code's length (16); a longer code is
+// copied by its length.
+constexpr std::size_t kKrotkiKod = 16;
+
 // The code of every byte value, looked up directly: bytes without a row have an empty code
 // and write nothing. Points into the code table, which must outlive it.
 class TablicaKodow {
@@ -25,14 +29,25 @@ class TablicaKodow {
   // `wyjscie`, which has room for najwiecejNaKawalek() bytes; returns the end.
   char* zakoduj(std::string_view tresc, char* wyjscie) const;
 
+  // Writes the codes of `dane`, bytes of the file with no NUL among them, and a line feed
+  // after each piece that ends in them, the pieces cut as a reader cuts them. `w_kawalku`
+  // is the length of the unfinished piece before them, and after them. `wyjscie` has room
+  // for najwiecejNa(dane.size()) bytes; returns the end.
+  char* zakodujBezNul(std::string_view dane, std::size_t& w_kawalku, char* wyjscie) const;
+
   // Bytes that one piece can take at the most.
   std::size_t najwiecejNaKawalek() const;
+  // Bytes that `ile` bytes of the file can take at the most.
+  std::size_t najwiecejNa(std::size_t ile) const;
 
  private:
   struct Wpis {
-    const char* kod;  // never null: an empty code points to ""
+    std::array<char, kKrotkiKod> krotki;  // a short code, padded with NULs
+    const char* kod;                      // never null: an empty code points to ""
     std::size_t dlugosc;
   };
+  static char* kopiuj(const Wpis& wpis, char* wyjscie);
+
   std::array<Wpis, 256> wpisy_{};
   std::size_t najdluzszy_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,48 @@ TEST(Kodowanie, NajdluzszyKawalekMiesciSie) {
   const TablicaKodow tablica(*t);
   const std::string kawalek(kMaksKawalka, 'y');
   EXPECT_EQ(zakodowane(tablica, kawalek).size(), kMaksKawalka * dlugi.size() + 1);
+}
+
+// Bytes without NUL encoded in parts of any size end their pieces where a reader would and
+// give what the pieces give one by one; codes longer and shorter than one block copy.
+TEST(Kodowanie, BezNulJakKawalkami) {
+  std::mt19937_64 losuj(808);
+  for (int proba = 0; proba < 200; ++proba) {
+    const std::string znaki = "ab\n\xE9x";
+    std::vector<std::string> kody;
+    for (std::size_t k = 0; k < znaki.size(); ++k) {
+      kody.push_back(std::string(losuj() % 40, '1') + "0");
+    }
+    const auto t = test::tabeleZKodami(znaki, kody);
+    const TablicaKodow tablica(*t);
+    std::string plik;
+    const std::size_t dlugosc = losuj() % 5000;
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+      // Lines of every length, some longer than a piece; bytes without a row among them.
+      plik += losuj() % 800 == 0 ? '\n' : "ab\xE9xq"[losuj() % 5];
+    }
+
+    std::string kawalkami;
+    std::string_view reszta = plik;
+    Kawalek linia{};
+    while (odetnijKawalek(reszta, linia)) {
+      kawalkami += zakodowane(tablica, linia.tresc());
+    }
+
+    std::string czesciami;
+    std::size_t w_kawalku = 0;
+    for (reszta = plik; !reszta.empty();) {
+      const std::string_view czesc = reszta.substr(0, 1 + losuj() % 3000);
+      reszta.remove_prefix(czesc.size());
+      std::vector<char> bufor(tablica.najwiecejNa(czesc.size()));
+      const char* koniec = tablica.zakodujBezNul(czesc, w_kawalku, bufor.data());
+      czesciami.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
+    }
+    if (w_kawalku > 0) {
+      czesciami += '\n';
+    }
+    ASSERT_EQ(czesciami, kawalkami) << "proba " << proba;
+  }
 }
 
 }  // namespace
