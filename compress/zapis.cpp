@@ -18,6 +18,12 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
     wpisy_[bajtZnaku(t.znaki[w].wartosc)] = wpis;
     najdluzszy_ = std::max(najdluzszy_, wpis.dlugosc);
   }
+  wpisy_z_koncem_ = wpisy_;
+  Wpis& koniec = wpisy_z_koncem_['\n'];
+  kod_konca_ = std::string(koniec.kod, koniec.dlugosc) + '\n';
+  koniec.kod = kod_konca_.c_str();
+  koniec.dlugosc = kod_konca_.size();
+  std::memcpy(koniec.krotki.data(), koniec.kod, std::min(koniec.dlugosc, kKrotkiKod));
 }
 
 // Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
@@ -41,16 +47,16 @@ char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
 
 char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
                                   char* wyjscie) const {
+  // A line feed ends its piece: its entry carries the ending too, so that the loop does not
+  // branch at every line. Only a line of kMaksKawalka bytes and more needs a branch.
   std::size_t dlugosc = w_kawalku;
   for (const char c : dane) {
-    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
-    ++dlugosc;
-    // The line feed that ends a piece is written always and kept only at a piece's end,
-    // which leaves no branch to mispredict at every line.
-    const bool koniec = c == '\n' || dlugosc == kMaksKawalka;
-    *wyjscie = '\n';
-    wyjscie += koniec ? 1 : 0;
-    dlugosc = koniec ? 0 : dlugosc;
+    wyjscie = kopiuj(wpisy_z_koncem_[static_cast<unsigned char>(c)], wyjscie);
+    dlugosc = c == '\n' ? 0 : dlugosc + 1;
+    if (dlugosc == kMaksKawalka) [[unlikely]] {
+      *wyjscie++ = '\n';
+      dlugosc = 0;
+    }
   }
   w_kawalku = dlugosc;
   return wyjscie;
