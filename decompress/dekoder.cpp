@@ -1,7 +1,12 @@
 #include "decompress/dekoder.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
@@ -17,73 +22,101 @@ constexpr std::int32_t kMartwy = 1;          // an accumulator no code starts wi
 constexpr std::int32_t kBrak = -1;           // no row matches
 constexpr std::int32_t kPrzepelnienie = -2;  // the accumulator holds kMaksKodu characters
 
-// Bytes of the compressed file packed into bits at once (4 KiB).
-constexpr std::size_t kZnakowNaRaz = 4096;
-// Bytes read past the packed bits by a look-up of kBityTablicy bits.
-constexpr std::size_t kZapasOkna = 4;
-static_assert(kBityTablicy >= 1 && kBityTablicy + 7 <= 32, "one look-up reads four bytes");
+// Bytes of the compressed file packed into bits at once (16 KiB).
+constexpr std::size_t kZnakowNaRaz = std::size_t{16} << 10;
+// Bytes past the packed bits that one 8-byte read or write reaches.
+constexpr std::size_t kZapasBitow = 8;
+// Look-ups after one 8-byte read: it gives at least 57 bits.
+constexpr int kSkokowNaOdczyt = 4;
+static_assert(kSkokowNaOdczyt * kBityTablicy <= 57, "the look-ups of one read find their bits");
 
-// The bits of eight bytes that are each the character 0 or 1, the first byte in the highest
-// bit: every byte's low bit is moved by the multiply to its place in the top byte.
-constexpr std::uint8_t zbierzOsiem(std::uint64_t osiem) {
-  return static_cast<std::uint8_t>(((osiem & 0x0101010101010101) * 0x8040201008040201) >> 56);
+// Eight bytes as a number, the first in the lowest bits, whatever the machine's byte order.
+std::uint64_t wczytaj64(const std::uint8_t* p) {
+  std::uint64_t wartosc = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&wartosc, p, sizeof wartosc);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      wartosc |= std::uint64_t{p[i]} << (8 * i);
+    }
+  }
+  return wartosc;
 }
 
-// The eight bytes at `p`, the first in the lowest bits, whatever the machine's byte order.
-std::uint64_t wczytajOsiem(const char* p) {
-  std::uint64_t osiem = 0;
-  for (int i = 0; i < 8; ++i) {
-    osiem |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &wartosc, sizeof wartosc);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
+    }
   }
-  return osiem;
 }
 
-// Packs the characters 0 and 1 of `znaki` into `bity`, the first in the highest bit, and
-// skips every other byte. Returns the number of bits; the kZapasOkna bytes after the last
-// one written are zeroed.
-std::size_t spakujBity(std::string_view znaki, std::uint8_t* bity) {
-  std::size_t ile = 0;
-  std::uint32_t rejestr = 0;  // bits not yet stored, the latest at the low end
-  int w_rejestrze = 0;
-  const auto dopisz = [&](std::uint32_t wartosc, int n) {
-    rejestr = (rejestr << n) | wartosc;
-    w_rejestrze += n;
-    ile += static_cast<std::size_t>(n);
-    if (w_rejestrze >= 8) {
-      w_rejestrze -= 8;
-      *bity++ = static_cast<std::uint8_t>(rejestr >> w_rejestrze);
-    }
-  };
-  const char* p = znaki.data();
-  const char* const koniec = p + znaki.size();
-  while (p != koniec) {
-    if (koniec - p >= 8) {
-      const std::uint64_t osiem = wczytajOsiem(p);
-      // '0' is 0x30 and '1' is 0x31: no other byte is 0x30 without its lowest bit.
-      if ((osiem & 0xFEFEFEFEFEFEFEFE) == 0x3030303030303030) {
-        dopisz(zbierzOsiem(osiem), 8);
-        p += 8;
-        continue;
-      }
-    }
-    if (*p == '0' || *p == '1') {
-      dopisz(static_cast<std::uint32_t>(*p - '0'), 1);
-    }
-    ++p;
+// The code characters among the sixteen bytes at `p`, as bits: the first one in the lowest
+// bit. Returns how many there are; every other byte is skipped.
+unsigned zbierzSzesnascie(const char* p, std::uint32_t& bity) {
+#if defined(__SSE2__) || defined(_M_X64)
+  // '0' is 0x30 and '1' is 0x31: no other byte is 0x30 without its lowest bit. The lowest
+  // bit of each byte, moved to the top of the byte, gives its bit in the movemask.
+  const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i kod = _mm_cmpeq_epi8(_mm_and_si128(bajty, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                     _mm_set1_epi8(0x30));
+  const auto wazne = static_cast<std::uint32_t>(_mm_movemask_epi8(kod));
+  bity = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi64(bajty, 7)));
+#else
+  std::uint32_t wazne = 0;
+  bity = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    wazne |= (p[i] == '0' || p[i] == '1' ? 1u : 0u) << i;
+    bity |= static_cast<std::uint32_t>(p[i] & 1) << i;
   }
-  if (w_rejestrze > 0) {
-    *bity++ = static_cast<std::uint8_t>(rejestr << (8 - w_rejestrze));
+#endif
+  // Most often at most one byte is something else (a line feed): its bit goes without a
+  // branch, and the bits above it move down one place.
+  std::uint32_t inne = ~wazne & 0xFFFF;
+  const int pierwszy = std::countr_zero(inne | 0x10000);
+  const std::uint32_t nizej = (std::uint32_t{1} << pierwszy) - 1;
+  bity = (bity & nizej) | ((bity >> 1) & ~nizej);
+  unsigned ile = inne != 0 ? 15 : 16;
+  // Any others, now a place lower, go from the highest down, so that lower places hold.
+  for (inne = (inne & (inne - 1)) >> 1; inne != 0; --ile) {
+    const std::uint32_t pod = (std::uint32_t{1} << (std::bit_width(inne) - 1)) - 1;
+    bity = (bity & pod) | ((bity >> 1) & ~pod);
+    inne &= pod;
   }
-  std::memset(bity, 0, kZapasOkna);
   return ile;
 }
 
-// The kBityTablicy bits from bit `poz` on.
-std::uint32_t okno(const std::uint8_t* bity, std::size_t poz) {
-  const std::uint8_t* b = bity + (poz >> 3);
-  const std::uint32_t slowo = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
-                              std::uint32_t{b[2]} << 8 | std::uint32_t{b[3]};
-  return (slowo << (poz & 7)) >> (32 - kBityTablicy);
+// Packs the code characters of `znaki` into `bity`, the first in the lowest bit of the first
+// byte, and skips every other byte. Returns the number of bits. `bity` has room for
+// znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
+std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
+  std::uint8_t* const poczatek = bity;
+  std::uint64_t rejestr = 0;  // bits not yet stored, fewer than eight between steps
+  unsigned w_rejestrze = 0;
+  const auto dopisz = [&](std::uint32_t nowe, unsigned ile) {
+    rejestr |= std::uint64_t{nowe} << w_rejestrze;
+    w_rejestrze += ile;
+    zapisz64(bity, rejestr);
+    bity += w_rejestrze >> 3;
+    rejestr >>= w_rejestrze & ~7u;
+    w_rejestrze &= 7;
+  };
+  const char* p = znaki.data();
+  const char* const koniec = p + znaki.size();
+  for (; koniec - p >= 16; p += 16) {
+    std::uint32_t nowe = 0;
+    const unsigned ile = zbierzSzesnascie(p, nowe);
+    dopisz(nowe, ile);
+  }
+  for (; p != koniec; ++p) {
+    if (*p == '0' || *p == '1') {
+      dopisz(static_cast<std::uint32_t>(*p & 1), 1);
+    }
+  }
+  zapisz64(bity, rejestr);
+  return static_cast<std::size_t>(bity - poczatek) * 8 + w_rejestrze;
 }
 
 }  // namespace
@@ -137,19 +170,28 @@ std::int32_t Dekoder::dodajKod(const char* kod) {
   return wezel;
 }
 
+// For every value of kBityTablicy bits, the first bit the lowest: the characters of the codes
+// that follow one another from an empty accumulator within those bits, or the node they
+// reach when none ends.
 void Dekoder::zbudujSkoki() {
-  skoki_.resize(std::size_t{1} << kBityTablicy);
+  skoki_.assign(std::size_t{1} << kBityTablicy, Skok{});
+  cele_.assign(skoki_.size(), kKorzen);
   for (std::size_t bity = 0; bity < skoki_.size(); ++bity) {
-    Skok skok{0, kKorzen};
-    for (int i = 0; i < kBityTablicy && skok.bity == 0; ++i) {
-      const auto bit = (bity >> (kBityTablicy - 1 - i)) & 1;
-      skok.cel = wezly_[static_cast<std::size_t>(skok.cel)].dzieci[bit];
-      const std::int32_t wiersz = wezly_[static_cast<std::size_t>(skok.cel)].wiersz;
+    Skok& skok = skoki_[bity];
+    std::int32_t wezel = kKorzen;
+    for (int i = 0; i < kBityTablicy && skok.ile < kZnakowNaSkok; ++i) {
+      wezel = wezly_[static_cast<std::size_t>(wezel)].dzieci[(bity >> i) & 1];
+      const std::int32_t wiersz = wezly_[static_cast<std::size_t>(wezel)].wiersz;
       if (wiersz != kBrak) {
-        skok = {i + 1, wiersz};
+        skok.znaki[skok.ile++] = wyjscia_[static_cast<std::size_t>(wiersz)][0];
+        skok.bity = static_cast<std::uint8_t>(i + 1);
+        wezel = kKorzen;
       }
     }
-    skoki_[bity] = skok;
+    if (skok.ile == 0) {
+      skok.bity = kBityTablicy;
+      cele_[bity] = wezel;
+    }
   }
 }
 
@@ -170,18 +212,7 @@ std::int32_t Dekoder::krok(int bit) {
 }
 
 char* Dekoder::dekoduj(std::string_view tresc, char* wyjscie) {
-  if (puste_kody_) {
-    return dekodujBajtami(tresc, wyjscie);
-  }
-  // With no empty code, a byte other than 0 and 1 never writes: the accumulator it leaves is
-  // either empty, which no code equals, or one that matched nothing the byte before.
-  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasOkna> bity;
-  while (!tresc.empty() && wyjscie != nullptr) {
-    const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
-    tresc.remove_prefix(czesc.size());
-    wyjscie = dekodujBity(bity.data(), spakujBity(czesc, bity.data()), wyjscie);
-  }
-  return wyjscie;
+  return puste_kody_ ? dekodujBajtami(tresc, wyjscie) : dekodujBity(tresc, wyjscie);
 }
 
 // Every byte by the rule itself, for dictionaries with empty codes.
@@ -207,26 +238,48 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
   return wyjscie;
 }
 
-// The packed bits of a dictionary without empty codes, where every match writes one byte.
-// From an empty accumulator with enough bits left one look-up decodes a code of up to
-// kBityTablicy bits, or goes kBityTablicy bits down the trie; the rest goes bit by bit.
-char* Dekoder::dekodujBity(const std::uint8_t* bity, std::size_t ile, char* wyjscie) {
+// A dictionary without empty codes, where every match writes one byte and a byte other than
+// 0 and 1 never writes: the accumulator it leaves is either empty, which no code equals, or
+// one that matched nothing the byte before. So only the code characters count, and they are
+// packed into bits first.
+char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
+  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow> bity;
+  while (!tresc.empty() && wyjscie != nullptr) {
+    const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
+    tresc.remove_prefix(czesc.size());
+    wyjscie = dekodujSpakowane(bity.data(), spakuj(czesc, bity.data()), wyjscie);
+  }
+  return wyjscie;
+}
+
+// From an empty accumulator one look-up decodes the codes that end within the next
+// kBityTablicy bits; with 64 bits left one read serves kSkokowNaOdczyt look-ups, and the
+// loop does not branch on the data. A longer code, and the last bits, go down the trie.
+char* Dekoder::dekodujSpakowane(const std::uint8_t* bity, std::size_t ile, char* wyjscie) {
+  const Skok* const skoki = skoki_.data();
+  constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
   std::size_t poz = 0;
   while (poz < ile) {
     if (slowo_.dlugosc == 0 && ile - poz >= kBityTablicy) {
-      const Skok skok = skoki_[okno(bity, poz)];
-      if (skok.bity != 0) {
-        *wyjscie++ = wyjscia_[static_cast<std::size_t>(skok.cel)][0];
-        poz += static_cast<std::size_t>(skok.bity);
-      } else {
-        slowo_ = {skok.cel, kBityTablicy};
-        poz += kBityTablicy;
+      std::uint64_t bufor = wczytaj64(bity + (poz >> 3)) >> (poz & 7);
+      int skokow = ile - poz >= 64 ? kSkokowNaOdczyt : 1;
+      for (; skokow > 0; --skokow) {
+        const Skok& skok = skoki[bufor & kMaska];
+        if (skok.ile == 0) {
+          // A code longer than the look-up, or bits that no code starts with.
+          slowo_ = {cele_[bufor & kMaska], kBityTablicy};
+          poz += kBityTablicy;
+          break;
+        }
+        std::memcpy(wyjscie, &skok, sizeof skok);
+        wyjscie += skok.ile;
+        bufor >>= skok.bity;
+        poz += skok.bity;
       }
       continue;
     }
-    const int bit = (bity[poz >> 3] >> (7 - (poz & 7))) & 1;
+    const std::int32_t wiersz = krok((bity[poz >> 3] >> (poz & 7)) & 1);
     ++poz;
-    const std::int32_t wiersz = krok(bit);
     if (wiersz == kPrzepelnienie) {
       return nullptr;
     }
@@ -253,18 +306,34 @@ bool zapiszPlik() {
     return zglosBlad(plik_po_dekompresji);
   }
   Dekoder dekoder(tabele);
-  BuforZapisu bufor(plik_po_dekompresji, kMaksKawalka * dekoder.najwiecejNaBajt());
+  BuforZapisu bufor(plik_po_dekompresji, dekoder.najwiecejNa(kBajtowNaKrok));
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_po_kompresji.czytaj(dokad, ile); });
-  Kawalek linia{};
-  while (czytnik.nastepny(linia)) {
-    char* const koniec = dekoder.dekoduj(linia.tresc(), bufor.pisz());
+  // One step of bytes that all count: a piece's bytes before its NUL, or part of a run
+  // without NUL.
+  const auto dekodujKrok = [&](std::string_view krok) {
+    char* const koniec = dekoder.dekoduj(krok, bufor.pisz());
     if (koniec == nullptr) {
       zglos(bladDopasowania());
       return false;
     }
-    if (!bufor.dalej(koniec)) {
-      return zglosBlad(plik_po_dekompresji);
+    return bufor.dalej(koniec) || zglosBlad(plik_po_dekompresji);
+  };
+  Ciag ciag{};
+  while (czytnik.nastepnyCiag(ciag)) {
+    std::string_view reszta = ciag.dane;
+    Kawalek linia{};
+    while (!ciag.bez_nul && odetnijKawalek(reszta, linia)) {
+      if (!dekodujKrok(linia.tresc())) {
+        return false;
+      }
+    }
+    while (!reszta.empty()) {
+      const std::string_view krok = reszta.substr(0, kBajtowNaKrok);
+      reszta.remove_prefix(krok.size());
+      if (!dekodujKrok(krok)) {
+        return false;
+      }
     }
   }
   if (plik_po_kompresji.blad() != 0) {

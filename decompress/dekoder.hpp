@@ -13,7 +13,7 @@
 //
 // The decoder gets the same result without comparing strings: the codes form a binary trie
 // whose nodes know the first row that ends there, and a table looks up kBityTablicy bits at
-// once from the start of a code.
+// once from the start of a code, for the codes of one or more characters.
 #pragma once
 
 #include <array>
@@ -27,8 +27,13 @@
 
 namespace zgniotek {
 
-// Code bits decoded in one look-up from the start of a code (a table of 4096 entries).
+// Code bits looked up at once from the start of a code (a table of 4096 entries of 8 bytes,
+// which fits the first-level cache).
 constexpr int kBityTablicy = 12;
+// Characters that one look-up writes at the most (1 to 6).
+constexpr int kZnakowNaSkok = 6;
+// Bytes that a look-up may write past the characters it keeps.
+constexpr std::size_t kNadmiarSkoku = 8;
 
 class Dekoder {
  public:
@@ -37,10 +42,14 @@ class Dekoder {
 
   // Bytes that one byte of the compressed file can write at the most (1 to kMaksZnakow).
   std::size_t najwiecejNaBajt() const { return najwiecej_na_bajt_; }
+  // Room in the output that `ile` bytes of the compressed file need.
+  std::size_t najwiecejNa(std::size_t ile) const {
+    return ile * najwiecej_na_bajt_ + kNadmiarSkoku;
+  }
 
   // Decodes the bytes `tresc` of the compressed file, the accumulator going on from the
-  // bytes before them. Writes at `wyjscie`, which has room for tresc.size() *
-  // najwiecejNaBajt() bytes, and returns the end; nullptr when a code character would be the
+  // bytes before them. Writes at `wyjscie`, which has room for najwiecejNa(tresc.size())
+  // bytes, and returns the end; nullptr when a code character would be the
   // (kMaksKodu + 1)-th in the accumulator: no code is that long, so the compressed file does
   // not belong to the dictionary.
   char* dekoduj(std::string_view tresc, char* wyjscie);
@@ -53,11 +62,13 @@ class Dekoder {
     std::array<std::int32_t, 2> dzieci;  // the node after a 0 and after a 1
     std::int32_t wiersz;                 // first row whose code ends here, or -1
   };
-  // What kBityTablicy bits from the start of a code come to.
+  // What the next kBityTablicy bits come to, from an empty accumulator.
   struct Skok {
-    std::int32_t bity;  // bits up to the end of the first matching code; 0 when none ends
-    std::int32_t cel;   // the matching row, or the node after all kBityTablicy bits
+    std::array<char, kZnakowNaSkok> znaki;  // the characters of the codes they complete
+    std::uint8_t ile;                       // how many; 0 when no code ends within them
+    std::uint8_t bity;                      // bits up to the end of the last of those codes
   };
+  static_assert(sizeof(Skok) == kNadmiarSkoku, "a look-up writes its entry whole");
   // The accumulator as its node of the trie and its length.
   struct Slowo {
     std::int32_t wezel;
@@ -67,11 +78,13 @@ class Dekoder {
   std::int32_t dodajKod(const char* kod);
   void zbudujSkoki();
   char* dekodujBajtami(std::string_view tresc, char* wyjscie);
-  char* dekodujBity(const std::uint8_t* bity, std::size_t ile, char* wyjscie);
+  char* dekodujBity(std::string_view tresc, char* wyjscie);
+  char* dekodujSpakowane(const std::uint8_t* bity, std::size_t ile, char* wyjscie);
   std::int32_t krok(int bit);
 
   std::vector<Wezel> wezly_;
   std::vector<Skok> skoki_;
+  std::vector<std::int32_t> cele_;  // for a look-up that completes no code: the node it reaches
   std::array<std::string, kMaksZnakow> wyjscia_{};  // what a match of each row writes
   std::string po_pustym_;  // what a byte that leaves the accumulator empty writes
   bool puste_kody_ = false;

@@ -34,7 +34,7 @@ bool dekodujCzesciami(Dekoder& dekoder, std::string_view dane, std::string& wyni
     const std::size_t n = losuj == nullptr
                               ? dane.size()
                               : std::uniform_int_distribution<std::size_t>(1, dane.size())(*losuj);
-    std::vector<char> bufor(n * dekoder.najwiecejNaBajt());
+    std::vector<char> bufor(dekoder.najwiecejNa(n));
     char* koniec = dekoder.dekoduj(dane.substr(0, n), bufor.data());
     if (koniec == nullptr) {
       return false;
