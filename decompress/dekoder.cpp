@@ -197,16 +197,15 @@ void Dekoder::zbudujSkoki() {
 
 // Adds one code character to the accumulator. Returns the row it completes, which empties
 // the accumulator, kBrak when none, or kPrzepelnienie when the accumulator has no room.
-std::int32_t Dekoder::krok(int bit) {
-  if (slowo_.dlugosc == kMaksKodu) {
+std::int32_t Dekoder::krok(Slowo& slowo, int bit) const {
+  if (slowo.dlugosc == kMaksKodu) {
     return kPrzepelnienie;
   }
-  slowo_.wezel =
-      wezly_[static_cast<std::size_t>(slowo_.wezel)].dzieci[static_cast<std::size_t>(bit)];
-  ++slowo_.dlugosc;
-  const std::int32_t wiersz = wezly_[static_cast<std::size_t>(slowo_.wezel)].wiersz;
+  slowo.wezel = wezly_[static_cast<std::size_t>(slowo.wezel)].dzieci[static_cast<std::size_t>(bit)];
+  ++slowo.dlugosc;
+  const std::int32_t wiersz = wezly_[static_cast<std::size_t>(slowo.wezel)].wiersz;
   if (wiersz != kBrak) {
-    slowo_ = {kKorzen, 0};
+    slowo = {kKorzen, 0};
   }
   return wiersz;
 }
@@ -220,7 +219,7 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
   for (const char c : tresc) {
     const std::string* napis = nullptr;
     if (c == '0' || c == '1') {
-      const std::int32_t wiersz = krok(c - '0');
+      const std::int32_t wiersz = krok(slowo_, c - '0');
       if (wiersz == kPrzepelnienie) {
         return nullptr;
       }
@@ -242,52 +241,135 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
 // 0 and 1 never writes: the accumulator it leaves is either empty, which no code equals, or
 // one that matched nothing the byte before. So only the code characters count, and they are
 // packed into bits first.
+//
+// A compression ends every line at the end of a code, so a part is split at the line feed
+// nearest its middle, and the second half is decoded from an empty accumulator alongside the
+// first: two look-ups at a time instead of one waiting for the other. It is kept when the
+// first half does end with an empty accumulator, and decoded again after it otherwise.
 char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
-  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow> bity;
-  while (!tresc.empty() && wyjscie != nullptr) {
+  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow> bity_a;
+  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow> bity_b;
+  std::array<char, kZnakowNaRaz + kNadmiarSkoku> wyjscie_b;
+  while (!tresc.empty()) {
     const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
     tresc.remove_prefix(czesc.size());
-    wyjscie = dekodujSpakowane(bity.data(), spakuj(czesc, bity.data()), wyjscie);
+    const std::size_t lf = czesc.find('\n', czesc.size() / 2);
+    const std::size_t podzial = lf == std::string_view::npos ? czesc.size() : lf + 1;
+
+    Strumien a{bity_a.data(), spakuj(czesc.substr(0, podzial), bity_a.data()), 0, wyjscie, slowo_};
+    Strumien b{bity_b.data(),
+               spakuj(czesc.substr(podzial), bity_b.data()),
+               0,
+               wyjscie_b.data(),
+               {kKorzen, 0}};
+    dekodujDwa(a, b);
+    if (!dekodujStrumien(a)) {
+      return nullptr;
+    }
+    if (a.slowo.dlugosc == 0 && dekodujStrumien(b)) {
+      const auto ile = static_cast<std::size_t>(b.wyjscie - wyjscie_b.data());
+      std::memcpy(a.wyjscie, wyjscie_b.data(), ile);
+      wyjscie = a.wyjscie + ile;
+      slowo_ = b.slowo;
+      continue;
+    }
+    Strumien po_a{bity_b.data(), b.ile, 0, a.wyjscie, a.slowo};
+    if (!dekodujStrumien(po_a)) {
+      return nullptr;
+    }
+    wyjscie = po_a.wyjscie;
+    slowo_ = po_a.slowo;
   }
   return wyjscie;
 }
 
-// From an empty accumulator one look-up decodes the codes that end within the next
-// kBityTablicy bits; with 64 bits left one read serves kSkokowNaOdczyt look-ups, and the
-// loop does not branch on the data. A longer code, and the last bits, go down the trie.
-char* Dekoder::dekodujSpakowane(const std::uint8_t* bity, std::size_t ile, char* wyjscie) {
-  const Skok* const skoki = skoki_.data();
+// From an empty accumulator, up to `skokow` look-ups after one read, each decoding the codes
+// that end within the next kBityTablicy bits. False when it stops at a code longer than the
+// look-up, or at bits that no code starts with: the accumulator then holds them. The stream
+// has kSkokowNaOdczyt * kBityTablicy bits left, or kBityTablicy for one look-up.
+bool Dekoder::skocz(Strumien& s, int skokow) const {
   constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  std::size_t poz = 0;
-  while (poz < ile) {
-    if (slowo_.dlugosc == 0 && ile - poz >= kBityTablicy) {
-      std::uint64_t bufor = wczytaj64(bity + (poz >> 3)) >> (poz & 7);
-      int skokow = ile - poz >= 64 ? kSkokowNaOdczyt : 1;
-      for (; skokow > 0; --skokow) {
-        const Skok& skok = skoki[bufor & kMaska];
-        if (skok.ile == 0) {
-          // A code longer than the look-up, or bits that no code starts with.
-          slowo_ = {cele_[bufor & kMaska], kBityTablicy};
-          poz += kBityTablicy;
-          break;
-        }
-        std::memcpy(wyjscie, &skok, sizeof skok);
-        wyjscie += skok.ile;
-        bufor >>= skok.bity;
-        poz += skok.bity;
+  const Skok* const skoki = skoki_.data();
+  std::size_t poz = s.poz;
+  char* wyjscie = s.wyjscie;
+  std::uint64_t bufor = wczytaj64(s.bity + (poz >> 3)) >> (poz & 7);
+  bool dalej = true;
+  for (; skokow > 0; --skokow) {
+    const Skok& skok = skoki[bufor & kMaska];
+    if (skok.ile == 0) {
+      s.slowo = {cele_[bufor & kMaska], kBityTablicy};
+      poz += kBityTablicy;
+      dalej = false;
+      break;
+    }
+    std::memcpy(wyjscie, &skok, sizeof skok);
+    wyjscie += skok.ile;
+    bufor >>= skok.bity;
+    poz += skok.bity;
+  }
+  s.poz = poz;
+  s.wyjscie = wyjscie;
+  return dalej;
+}
+
+// Both streams a round of look-ups at a time while both have the bits for one; a stream
+// inside a longer code goes down the trie to its end first. What is left of them, and a
+// full accumulator, are for dekodujStrumien().
+void Dekoder::dekodujDwa(Strumien& a, Strumien& b) const {
+  Strumien x = a;
+  Strumien y = b;
+  while (x.ile - x.poz >= 64 && y.ile - y.poz >= 64) {
+    if (x.slowo.dlugosc != 0 || y.slowo.dlugosc != 0) {
+      if (!dojdzDoKonca(x) || !dojdzDoKonca(y)) {
+        break;
       }
       continue;
     }
-    const std::int32_t wiersz = krok((bity[poz >> 3] >> (poz & 7)) & 1);
-    ++poz;
+    skocz(x, kSkokowNaOdczyt);
+    skocz(y, kSkokowNaOdczyt);
+  }
+  a = x;
+  b = y;
+}
+
+// Down the trie bit by bit until the code in the accumulator ends or the bits run out. False
+// when a code character finds the accumulator full.
+bool Dekoder::dojdzDoKonca(Strumien& s) const {
+  while (s.slowo.dlugosc != 0 && s.poz < s.ile) {
+    const std::int32_t wiersz = krok(s.slowo, (s.bity[s.poz >> 3] >> (s.poz & 7)) & 1);
     if (wiersz == kPrzepelnienie) {
-      return nullptr;
+      return false;
     }
+    ++s.poz;
     if (wiersz != kBrak) {
-      *wyjscie++ = wyjscia_[static_cast<std::size_t>(wiersz)][0];
+      *s.wyjscie++ = wyjscia_[static_cast<std::size_t>(wiersz)][0];
     }
   }
-  return wyjscie;
+  return true;
+}
+
+// Decodes what is left of the stream: by look-ups from an empty accumulator while enough
+// bits are left, down the trie bit by bit inside a longer code and at the end. False when a
+// code character finds the accumulator full.
+bool Dekoder::dekodujStrumien(Strumien& s) const {
+  while (s.poz < s.ile) {
+    if (s.slowo.dlugosc == 0 && s.ile - s.poz >= kBityTablicy) {
+      skocz(s, s.ile - s.poz >= 64 ? kSkokowNaOdczyt : 1);
+      continue;
+    }
+    // Inside a longer code, or fewer bits left than one look-up takes.
+    if (s.slowo.dlugosc == 0) {
+      const std::int32_t wiersz = krok(s.slowo, (s.bity[s.poz >> 3] >> (s.poz & 7)) & 1);
+      ++s.poz;
+      if (wiersz != kBrak) {
+        *s.wyjscie++ = wyjscia_[static_cast<std::size_t>(wiersz)][0];
+      }
+    }
+    if (!dojdzDoKonca(s)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string bladDopasowania() {

@@ -75,12 +75,24 @@ class Dekoder {
     std::int32_t dlugosc;
   };
 
+  // Packed code bits being decoded.
+  struct Strumien {
+    const std::uint8_t* bity;
+    std::size_t ile;  // bits in all
+    std::size_t poz;  // the next bit
+    char* wyjscie;
+    Slowo slowo;
+  };
+
   std::int32_t dodajKod(const char* kod);
   void zbudujSkoki();
   char* dekodujBajtami(std::string_view tresc, char* wyjscie);
   char* dekodujBity(std::string_view tresc, char* wyjscie);
-  char* dekodujSpakowane(const std::uint8_t* bity, std::size_t ile, char* wyjscie);
-  std::int32_t krok(int bit);
+  bool skocz(Strumien& s, int skokow) const;
+  void dekodujDwa(Strumien& a, Strumien& b) const;
+  bool dojdzDoKonca(Strumien& s) const;
+  bool dekodujStrumien(Strumien& s) const;
+  std::int32_t krok(Slowo& slowo, int bit) const;
 
   std::vector<Wezel> wezly_;
   std::vector<Skok> skoki_;
