@@ -183,6 +183,15 @@ TEST(Dekodowanie, JakWzorzecDlaDowolnychSlownikow) {
     const Wynik wzorzec = test::dekodujWzorcowo(*t, skompresowany);
     przepelnien += wzorzec ? 0 : 1;
     ASSERT_EQ(zdekodowane(*t, skompresowany, &losuj), wzorzec) << "proba " << proba;
+
+    // Without NULs the pieces do not matter: the stream in long parts, whose halves are
+    // decoded side by side, also where a half starts inside a code.
+    std::erase(skompresowany, '\0');
+    Dekoder dekoder(*t);
+    std::string wynik;
+    const bool pasuje = dekodujCzesciami(dekoder, skompresowany, wynik, &losuj);
+    ASSERT_EQ(pasuje ? Wynik(wynik) : kNiePasuje, test::dekodujWzorcowo(*t, skompresowany))
+        << "proba " << proba;
   }
   // Both outcomes were tried often.
   EXPECT_GT(przepelnien, 100);
