@@ -27,14 +27,17 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
 }
 
 // Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
-// end: a short code as a whole block, so that the copy does not depend on its length.
+// end: a short code as a whole block, so that the copy does not depend on its length. The
+// length is read before the copy, which could otherwise overwrite it for all the compiler
+// knows.
 char* TablicaKodow::kopiuj(const Wpis& wpis, char* wyjscie) {
-  if (wpis.dlugosc <= kKrotkiKod) {
+  const std::size_t dlugosc = wpis.dlugosc;
+  if (dlugosc <= kKrotkiKod) {
     std::memcpy(wyjscie, wpis.krotki.data(), kKrotkiKod);
   } else {
-    std::memcpy(wyjscie, wpis.kod, wpis.dlugosc);
+    std::memcpy(wyjscie, wpis.kod, dlugosc);
   }
-  return wyjscie + wpis.dlugosc;
+  return wyjscie + dlugosc;
 }
 
 char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
@@ -47,12 +50,13 @@ char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
 
 char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
                                   char* wyjscie) const {
-  // A line feed ends its piece: its entry carries the ending too, so that the loop does not
-  // branch at every line. Only a line of kMaksKawalka bytes and more needs a branch.
+  // A line feed ends its piece: its entry carries the ending too, and the length of the
+  // piece starts again from 0 without a branch. Only a line of kMaksKawalka bytes and more
+  // needs a branch.
   std::size_t dlugosc = w_kawalku;
   for (const char c : dane) {
     wyjscie = kopiuj(wpisy_z_koncem_[static_cast<unsigned char>(c)], wyjscie);
-    dlugosc = c == '\n' ? 0 : dlugosc + 1;
+    dlugosc = (dlugosc + 1) & (std::size_t{0} - static_cast<std::size_t>(c != '\n'));
     if (dlugosc == kMaksKawalka) [[unlikely]] {
       *wyjscie++ = '\n';
       dlugosc = 0;
