@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Times whole runs of the built zgniotek against the floor that the disk and the page cache
+set, measured with cat in the same run.
+
+    python3 bench/bench.py [--program build/zgniotek] [--runs 5] [--huge] [FILE ...]
+
+With no FILE it takes the Polish word list of Debian's wpolish package. For each file it
+warms the cache and checks the round trip, then takes the median of the runs of:
+
+- a compression (key 1 on standard input), and its floor: reading the input twice and
+  writing files of the sizes of the compressed file and the dictionary;
+- a decompression (key 2), and its floor: reading the compressed file and the dictionary
+  and writing a file of the output's size;
+
+and prints the ratio of each to its floor, the throughput in MB/s of text and the peak
+resident memory of zgniotek. The word list is also taken ten times over, for the growth of
+the time with the size. --huge makes a file larger than 4 GiB from the first file and
+checks that its counts and its round trip are exact (it needs about 35 GB of disk).
+
+Every output file is removed and the disk synced before each timed run, for zgniotek and for
+cat alike, so both write new files. The peak memory is the kernel's high-water mark of the
+program itself, read while it waits for its closing key. The work happens in the build
+directory (or --work), on the disk being measured.
+"""
+
+import argparse
+import collections
+import filecmp
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+WORD_LIST = "/usr/share/dict/polish"
+INPUT = "plik_do_kompresji.txt"
+COMPRESSED = "plik_po_kompresji.txt"
+DICTIONARY = "slownik.txt"
+OUTPUT = "plik_po_dekompresji.txt"
+HUGE_SIZE = 4 * 2**30 + 2**28  # bytes of the file made by --huge: past 4 GiB
+MB = 1e6
+PROMPT = b"Wcisnij dowolny klawisz, aby zakonczyc."
+
+
+def timed_program(program, key, directory, outputs):
+    """Runs zgniotek once with fresh outputs and `key` on standard input: wall seconds and
+    what it printed."""
+    remove(directory, outputs)
+    os.sync()
+    with tempfile.TemporaryFile() as shown, tempfile.TemporaryFile() as errors:
+        start = time.perf_counter()
+        process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
+                                   stdout=shown, stderr=errors)
+        # Both key presses at once: the first picks the operation, the second ends it.
+        process.stdin.write(key + b"x")
+        process.stdin.close()
+        _, status = os.waitpid(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = status
+        errors.seek(0)
+        error = errors.read()
+        if status != 0 or error:
+            sys.exit(f"zgniotek failed in {directory}: {error.decode(errors='replace')}")
+        shown.seek(0)
+        return seconds, shown.read()
+
+
+def peak_memory(program, key, directory):
+    """The peak resident memory of one run of zgniotek in KiB, read while it waits for its
+    closing key: the kernel's figure for the program itself, not for the process that
+    started it."""
+    process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    process.stdin.write(key)
+    process.stdin.flush()
+    shown = b""
+    while not shown.endswith(PROMPT):
+        chunk = process.stdout.read1(65536)
+        if not chunk:
+            sys.exit(f"zgniotek ended before its closing prompt in {directory}")
+        shown += chunk
+    with open(f"/proc/{process.pid}/status") as status:
+        peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    process.communicate(b"x")
+    return peak
+
+
+def timed_shell(command, directory, outputs):
+    """Runs the floor's shell command once with fresh outputs; wall seconds."""
+    remove(directory, outputs)
+    os.sync()
+    start = time.perf_counter()
+    subprocess.run(["sh", "-c", command], cwd=directory, check=True)
+    return time.perf_counter() - start
+
+
+def remove(directory, names):
+    for name in names:
+        path = os.path.join(directory, name)
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def median_of(runs, measure):
+    return statistics.median(measure() for _ in range(runs))
+
+
+def bench_file(path, program, runs, work):
+    """Times compression and decompression of `path`; returns the figures."""
+    directory = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
+    try:
+        os.symlink(os.path.abspath(path), os.path.join(directory, INPUT))
+        size = os.path.getsize(path)
+
+        # Warm the cache, check the round trip, and keep outputs of the real sizes for cat.
+        timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])
+        timed_program(program, b"2", directory, [OUTPUT])
+        if not filecmp.cmp(path, os.path.join(directory, OUTPUT), shallow=False):
+            sys.exit(f"the round trip of {path} is not exact")
+        for name in (COMPRESSED, DICTIONARY, OUTPUT):
+            os.rename(os.path.join(directory, name), os.path.join(directory, "wzor." + name))
+        timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])
+
+        compress_floor = (f"cat {INPUT} > /dev/null && cat {INPUT} > /dev/null && "
+                          f"cat wzor.{COMPRESSED} > kopia.{COMPRESSED} && "
+                          f"cat wzor.{DICTIONARY} > kopia.{DICTIONARY}")
+        decompress_floor = (f"cat {COMPRESSED} {DICTIONARY} > /dev/null && "
+                            f"cat wzor.{OUTPUT} > kopia.{OUTPUT}")
+        def compress():
+            return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])[0]
+
+        def decompress():
+            return timed_program(program, b"2", directory, [OUTPUT])[0]
+
+        result = {"file": path, "size": size,
+                  "compressed": os.path.getsize(os.path.join(directory, COMPRESSED))}
+        result["compress"] = median_of(runs, compress)
+        result["compress_floor"] = median_of(runs, lambda: timed_shell(
+            compress_floor, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
+        result["decompress"] = median_of(runs, decompress)
+        result["decompress_floor"] = median_of(runs, lambda: timed_shell(
+            decompress_floor, directory, ["kopia." + OUTPUT]))
+        result["memory"] = max(peak_memory(program, b"1", directory),
+                               peak_memory(program, b"2", directory))
+        return result
+    finally:
+        shutil.rmtree(directory)
+
+
+def report(result):
+    size = result["size"]
+    print(f"{result['file']}: {size / MB:.1f} MB of text, "
+          f"{result['compressed'] / MB:.1f} MB compressed")
+    for name in ("compress", "decompress"):
+        seconds = result[name]
+        floor = result[name + "_floor"]
+        print(f"  {name:10s} {seconds:7.3f} s  floor {floor:7.3f} s  "
+              f"ratio {seconds / floor:5.2f}  {size / MB / seconds:7.1f} MB/s")
+    print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
+
+
+def repeated(path, times, work):
+    """A file of `path` taken `times` times over, in `work`."""
+    target = os.path.join(work, f"{times}x-{os.path.basename(path)}")
+    with open(path, "rb") as source:
+        data = source.read()
+    with open(target, "wb") as out:
+        for _ in range(times):
+            out.write(data)
+    return target
+
+
+def listing_counts(out):
+    """The census listing of a compression's console text: value to count, in order."""
+    text = out.decode("latin-1")
+    census = text.split("2. Dekompresuj\n\n", 1)[1].split("\n\n", 1)[0]
+    counts = collections.OrderedDict()
+    for line in census.splitlines():
+        value, count = line.split(": ")
+        counts[int(value)] = int(count)
+    return counts
+
+
+def signed(byte):
+    return byte - 256 if byte > 127 else byte
+
+
+def bench_huge(path, program, work):
+    """Compresses and decompresses a file larger than 4 GiB and checks the counts and the
+    round trip."""
+    with open(path, "rb") as source:
+        data = source.read()
+    times = HUGE_SIZE // len(data) + 1
+    directory = tempfile.mkdtemp(prefix="zgniotek-huge-", dir=work)
+    try:
+        big = os.path.join(directory, INPUT)
+        with open(big, "wb") as out:
+            for _ in range(times):
+                out.write(data)
+        size = os.path.getsize(big)
+        expected = collections.Counter()
+        for byte in set(data):
+            expected[signed(byte)] = data.count(byte) * times
+        del data
+
+        compress, shown = timed_program(program, b"1", directory, [])
+        counts = listing_counts(shown)
+        if dict(counts) != dict(expected):
+            sys.exit("the counts of the huge file are wrong")
+        decompress, _ = timed_program(program, b"2", directory, [])
+        compress_kib = peak_memory(program, b"1", directory)
+        decompress_kib = peak_memory(program, b"2", directory)
+        same = filecmp.cmp(big, os.path.join(directory, OUTPUT), shallow=False)
+        compressed = os.path.getsize(os.path.join(directory, COMPRESSED))
+        print(f"huge file: {size / 2**30:.2f} GiB ({times} times {path}), "
+              f"compressed {compressed / 2**30:.2f} GiB")
+        print(f"  compress {compress:.1f} s, decompress {decompress:.1f} s, peak resident "
+              f"memory {max(compress_kib, decompress_kib) / 1024:.1f} MiB")
+        print(f"  largest count {max(counts.values())}, all counts exact, round trip "
+              f"{'exact' if same else 'NOT EXACT'}")
+        if not same:
+            sys.exit(1)
+    finally:
+        shutil.rmtree(directory)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("files", nargs="*", help="text files to time besides the word list")
+    parser.add_argument("--program", default=os.path.join(here, "..", "build", "zgniotek"))
+    parser.add_argument("--runs", type=int, default=5, help="timed runs of each (at least 5)")
+    parser.add_argument("--work", default=os.path.join(here, "..", "build"),
+                        help="directory for the work files (on the disk to measure)")
+    parser.add_argument("--huge", action="store_true", help="also a file larger than 4 GiB")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if not os.access(program, os.X_OK):
+        sys.exit(f"no program at {program}: build it first (cmake --workflow --preset default)")
+    runs = max(args.runs, 5)
+    os.makedirs(args.work, exist_ok=True)
+
+    files = list(args.files)
+    if not os.path.exists(WORD_LIST):
+        print(f"{WORD_LIST} is missing: install it with 'apt-get install wpolish'",
+              file=sys.stderr)
+        if not files:
+            sys.exit(1)
+    else:
+        files.insert(0, WORD_LIST)
+
+    results = []
+    for path in files:
+        results.append(bench_file(path, program, runs, args.work))
+        report(results[-1])
+
+    if os.path.exists(WORD_LIST):
+        tenfold = repeated(WORD_LIST, 10, args.work)
+        try:
+            big = bench_file(tenfold, program, runs, args.work)
+        finally:
+            os.remove(tenfold)
+        report(big)
+        small = results[0]
+        for name in ("compress", "decompress"):
+            print(f"  growth of {name} for ten times the text: "
+                  f"{big[name] / small[name]:.2f} times as long")
+
+    if args.huge:
+        bench_huge(files[0], program, args.work)
+
+
+if __name__ == "__main__":
+    main()
