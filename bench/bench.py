@@ -15,7 +15,8 @@ warms the cache and checks the round trip, then takes the median of the runs of:
 and prints the ratio of each to its floor, the throughput in MB/s of text and the peak
 resident memory of zgniotek. The word list is also taken ten times over, for the growth of
 the time with the size. --huge makes a file larger than 4 GiB from the first file and
-checks that its counts and its round trip are exact (it needs about 35 GB of disk).
+checks that its counts and its round trip are exact, and another of one line taken over and
+over, whose letter occurs more than 2^32 times (they need about 35 GB of disk).
 
 Every output file is removed and the disk synced before each timed run, for zgniotek and for
 cat alike, so both write new files. The peak memory is the kernel's high-water mark of the
@@ -24,7 +25,6 @@ directory (or --work), on the disk being measured.
 """
 
 import argparse
-import collections
 import filecmp
 import os
 import shutil
@@ -173,10 +173,10 @@ def repeated(path, times, work):
 
 
 def listing_counts(out):
-    """The census listing of a compression's console text: value to count, in order."""
+    """The census listing of a compression's console text: value to count."""
     text = out.decode("latin-1")
     census = text.split("2. Dekompresuj\n\n", 1)[1].split("\n\n", 1)[0]
-    counts = collections.OrderedDict()
+    counts = {}
     for line in census.splitlines():
         value, count = line.split(": ")
         counts[int(value)] = int(count)
@@ -187,37 +187,32 @@ def signed(byte):
     return byte - 256 if byte > 127 else byte
 
 
-def bench_huge(path, program, work):
-    """Compresses and decompresses a file larger than 4 GiB and checks the counts and the
-    round trip."""
-    with open(path, "rb") as source:
-        data = source.read()
-    times = HUGE_SIZE // len(data) + 1
+def bench_huge(name, data, program, work):
+    """Compresses and decompresses `data` taken over and over into a file larger than 4 GiB,
+    and checks the counts of the listing and the round trip."""
+    block = data * max(1, 2**22 // len(data))
+    times = HUGE_SIZE // len(block) + 1
     directory = tempfile.mkdtemp(prefix="zgniotek-huge-", dir=work)
     try:
         big = os.path.join(directory, INPUT)
         with open(big, "wb") as out:
             for _ in range(times):
-                out.write(data)
+                out.write(block)
         size = os.path.getsize(big)
-        expected = collections.Counter()
-        for byte in set(data):
-            expected[signed(byte)] = data.count(byte) * times
-        del data
+        expected = {signed(byte): block.count(byte) * times for byte in set(data)}
 
         compress, shown = timed_program(program, b"1", directory, [])
         counts = listing_counts(shown)
-        if dict(counts) != dict(expected):
-            sys.exit("the counts of the huge file are wrong")
+        if counts != expected:
+            sys.exit(f"the counts of the huge file of {name} are wrong")
         decompress, _ = timed_program(program, b"2", directory, [])
-        compress_kib = peak_memory(program, b"1", directory)
-        decompress_kib = peak_memory(program, b"2", directory)
+        memory = max(peak_memory(program, b"1", directory), peak_memory(program, b"2", directory))
         same = filecmp.cmp(big, os.path.join(directory, OUTPUT), shallow=False)
         compressed = os.path.getsize(os.path.join(directory, COMPRESSED))
-        print(f"huge file: {size / 2**30:.2f} GiB ({times} times {path}), "
+        print(f"huge file: {size / 2**30:.2f} GiB ({name}, over and over), "
               f"compressed {compressed / 2**30:.2f} GiB")
         print(f"  compress {compress:.1f} s, decompress {decompress:.1f} s, peak resident "
-              f"memory {max(compress_kib, decompress_kib) / 1024:.1f} MiB")
+              f"memory {memory / 1024:.1f} MiB")
         print(f"  largest count {max(counts.values())}, all counts exact, round trip "
               f"{'exact' if same else 'NOT EXACT'}")
         if not same:
@@ -269,7 +264,10 @@ def main():
                   f"{big[name] / small[name]:.2f} times as long")
 
     if args.huge:
-        bench_huge(files[0], program, args.work)
+        with open(files[0], "rb") as source:
+            bench_huge(files[0], source.read(), program, args.work)
+        # One character more than 2^32 times: its count needs more than 32 bits.
+        bench_huge("a line of 998 letters a", b"a" * 998 + b"\n", program, args.work)
 
 
 if __name__ == "__main__":
