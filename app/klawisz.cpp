@@ -95,6 +95,7 @@ int read_key() {
 TrybKlawiszy::TrybKlawiszy() = default;
 TrybKlawiszy::~TrybKlawiszy() = default;
 void przywrocTerminal() noexcept {}
+void wznowTrybKlawiszy() noexcept {}
 
 #else
 
@@ -129,6 +130,7 @@ bool czekajNaBajt(int ms) {
 // The terminal's settings as they were before the program changed them; marked valid only
 // once whole, since a signal handler may read them at any moment.
 termios zapisane{};
+termios surowe{};  // the settings of single-key mode
 volatile std::sig_atomic_t zapisane_wazne = 0;
 
 }  // namespace
@@ -161,9 +163,7 @@ TrybKlawiszy::TrybKlawiszy() {
   if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &zapisane) != 0) {
     return;
   }
-  zapisane_wazne = 1;
-
-  termios surowe = zapisane;
+  surowe = zapisane;
   // Input: Ctrl+S and Ctrl+Q are keys, not flow control.
   surowe.c_iflag &= ~static_cast<tcflag_t>(IXON);
   // Local: no echo, no line editing (each byte is ready at once), no Ctrl+V quoting. ISIG
@@ -173,6 +173,7 @@ TrybKlawiszy::TrybKlawiszy() {
   surowe.c_cc[VMIN] = 1;
   surowe.c_cc[VTIME] = 0;
   // Output processing stays on, so a line feed still starts a new line.
+  zapisane_wazne = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &surowe);
 }
 
@@ -185,6 +186,12 @@ void przywrocTerminal() noexcept {
   if (zapisane_wazne != 0) {
     // Keys pressed beyond the ones read are dropped rather than handed to the shell.
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &zapisane);
+  }
+}
+
+void wznowTrybKlawiszy() noexcept {
+  if (zapisane_wazne != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &surowe);
   }
 }
 

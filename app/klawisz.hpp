@@ -37,4 +37,8 @@ class TrybKlawiszy {
 // signal handler.
 void przywrocTerminal() noexcept;
 
+// Puts single-key mode back after przywrocTerminal(), if a TrybKlawiszy is in force: when the
+// program goes on after a stop. Safe to call from a signal handler.
+void wznowTrybKlawiszy() noexcept;
+
 }  // namespace zgniotek

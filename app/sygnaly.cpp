@@ -1,6 +1,7 @@
 #include "app/sygnaly.hpp"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 
@@ -30,21 +31,57 @@ extern "C" void sprzatnijIZakoncz(int sygnal) {
   std::raise(sygnal);
 }
 
+struct sigaction poprzedni_stop {};
+bool przejety_stop = false;
+
+struct sigaction obsluga(void (*funkcja)(int)) {
+  struct sigaction nowa {};
+  nowa.sa_handler = funkcja;
+  nowa.sa_flags = SA_RESTART;
+  sigemptyset(&nowa.sa_mask);
+  return nowa;
+}
+
+// Ctrl+Z: the shell gets the terminal as it was, the program stops, and when it goes on (fg)
+// it takes single-key mode again.
+extern "C" void zatrzymajSie(int) {
+  const int blad = errno;
+  przywrocTerminal();
+  const struct sigaction domyslna = obsluga(SIG_DFL);
+  sigaction(SIGTSTP, &domyslna, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);  // the program stops here until it is continued
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  const struct sigaction znowu = obsluga(zatrzymajSie);
+  sigaction(SIGTSTP, &znowu, nullptr);
+  wznowTrybKlawiszy();
+  errno = blad;
+}
+
+// Takes `sygnal` for `funkcja` unless it is ignored; false when it stays as it was.
+bool przejmij(int sygnal, void (*funkcja)(int), struct sigaction& poprzednia) {
+  const struct sigaction nowa = obsluga(funkcja);
+  return sigaction(sygnal, nullptr, &poprzednia) == 0 && poprzednia.sa_handler != SIG_IGN &&
+         sigaction(sygnal, &nowa, nullptr) == 0;
+}
+
 }  // namespace
 
 PrzechwytSygnalow::PrzechwytSygnalow() {
-  struct sigaction nowa {};
-  nowa.sa_handler = sprzatnijIZakoncz;
-  sigemptyset(&nowa.sa_mask);
   for (std::size_t i = 0; i < kSygnalyKonca.size(); ++i) {
-    if (sigaction(kSygnalyKonca[i], nullptr, &poprzednie[i]) == 0 &&
-        poprzednie[i].sa_handler != SIG_IGN) {
-      przejete[i] = sigaction(kSygnalyKonca[i], &nowa, nullptr) == 0;
-    }
+    przejete[i] = przejmij(kSygnalyKonca[i], sprzatnijIZakoncz, poprzednie[i]);
   }
+  przejety_stop = przejmij(SIGTSTP, zatrzymajSie, poprzedni_stop);
 }
 
 PrzechwytSygnalow::~PrzechwytSygnalow() {
+  if (przejety_stop) {
+    sigaction(SIGTSTP, &poprzedni_stop, nullptr);
+    przejety_stop = false;
+  }
   for (std::size_t i = 0; i < kSygnalyKonca.size(); ++i) {
     if (przejete[i]) {
       sigaction(kSygnalyKonca[i], &poprzednie[i], nullptr);

@@ -6,7 +6,9 @@ namespace zgniotek {
 // For its lifetime, a signal that ends the program (Ctrl+C and Ctrl+Backslash, SIGTERM, a
 // closed terminal, a closed pipe behind standard output) first removes the temporary files
 // of unfinished outputs and puts the terminal's settings back, then ends the program as it
-// would have. Signals that whoever started the program ignores stay ignored.
+// would have. Ctrl+Z gives the shell the terminal's settings before the program stops and
+// takes single-key mode again when it goes on. Signals that whoever started the program
+// ignores stay ignored.
 class PrzechwytSygnalow {
  public:
   PrzechwytSygnalow();

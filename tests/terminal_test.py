@@ -84,6 +84,30 @@ class Session:
         return termios.tcgetattr(self.slave)
 
 
+class ShellSession(Session):
+    """An interactive sh with job control on a new pseudo-terminal, which runs the program as
+    a job, so that Ctrl+Z stops it and fg brings it back."""
+
+    def __init__(self, directory):
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.output = b""
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        environment = dict(os.environ, PS1="$ ", ENV="")
+        self.process = subprocess.Popen(
+            ["sh", "-i"], cwd=directory, stdin=self.slave, stdout=self.slave,
+            stderr=self.slave, preexec_fn=take_terminal, env=environment)
+        self.read_until(b"$ ")
+
+    def settle(self):
+        """Lets what the program and the shell do after a key take effect."""
+        time.sleep(0.3)
+
+
 class KeyRead(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
@@ -145,6 +169,42 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.end(), 0)
         self.assertEqual(s.settings(), s.before)
         self.assertEqual(os.listdir(self.directory.name), ["plik_do_kompresji.txt"])
+
+    def test_escape_sequence_split_over_a_slow_line_is_one_key(self):
+        s = self.session
+        s.read_until(MENU)
+        for byte in ARROW_UP:
+            s.send(bytes([byte]))
+            time.sleep(0.05)
+        self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
+        self.assertTrue(s.still_waiting(), "the parts of the arrow counted as key presses")
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
+
+    def test_ctrl_z_gives_the_shell_a_normal_terminal_and_fg_resumes(self):
+        s = ShellSession(self.directory.name)
+        self.addCleanup(s.close)
+        s.send(ZGNIOTEK.encode() + b"\n")
+        s.read_until(MENU)
+        s.settle()
+        self.assertEqual(s.settings()[3] & termios.ECHO, 0, "terminal not in key mode")
+
+        s.send(b"\x1a")  # Ctrl+Z
+        s.read_until(b"$ ")
+        self.assertEqual(s.settings(), s.before, "the shell got the terminal in key mode")
+
+        s.output = b""
+        s.send(b"fg\n")
+        s.settle()
+        self.assertEqual(s.settings()[3] & (termios.ECHO | termios.ICANON), 0,
+                         "key mode not taken again after fg")
+        s.send(b"1")  # no Enter, as before the stop
+        s.read_until(b"10: 101\r\n" + PROMPT)
+        s.send(b"q")
+        s.read_until(b"$ ")
+        self.assertEqual(s.settings(), s.before)
+        s.send(b"exit\n")
+        self.assertEqual(s.end(), 0)
 
     def test_settings_restored_when_a_signal_ends_the_program(self):
         ways = [
