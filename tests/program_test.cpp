@@ -2,12 +2,15 @@
 // input, and what it prints and writes is compared byte for byte.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -447,6 +450,71 @@ TEST_F(Program, DekompresjaZKatalogu) {
   EXPECT_EQ(uruchom("2").bledy,
             "Nie mozna odczytac pliku plik_po_kompresji.txt: to jest katalog.\n");
   EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_kompresji.txt", "slownik.txt"}));
+}
+
+// The working directory on a small tmpfs, which the operations fill up.
+class PelnyDysk : public Program {
+ protected:
+  // Bytes the file system holds (512 KiB).
+  static constexpr const char* kRozmiar = "size=512k";
+
+  void SetUp() override {
+    Program::SetUp();
+    if (mount("tmpfs", praca_.c_str(), "tmpfs", 0, kRozmiar) != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                   << "): the test needs root with the right to mount";
+    }
+    zamontowany_ = true;
+  }
+  void TearDown() override {
+    if (zamontowany_) {
+      umount2(praca_.c_str(), MNT_DETACH);
+    }
+    Program::TearDown();
+  }
+
+  bool zamontowany_ = false;
+};
+
+TEST_F(PelnyDysk, KompresjaZostawiaStaraPare) {
+  std::string wejscie;
+  while (wejscie.size() < 200'000) {
+    wejscie += "zazolc gesla jazn " + std::to_string(wejscie.size()) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", wejscie);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak miejsca na dysku.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_TRUE(wynik.konsola.ends_with(kZakonczenie));
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// A dictionary of empty codes writes a hundred characters for every byte: the decompressed
+// file outgrows the disk.
+TEST_F(PelnyDysk, DekompresjaZostawiaStaryPlik) {
+  std::string slownik;
+  for (int k = 0; k < 100; ++k) {
+    slownik += std::string(1, static_cast<char>('!' + k)) + " \n";
+  }
+  zapisz("slownik.txt", slownik);
+  zapisz("plik_po_kompresji.txt", std::string(20'000, '\n'));
+  zapisz("plik_po_dekompresji.txt", "stary\n");
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna zapisac pliku plik_po_dekompresji.txt: brak miejsca na dysku.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
 }
 
 }  // namespace
