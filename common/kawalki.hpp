@@ -69,4 +69,30 @@ class CzytnikKawalkow {
   bool koniec_pliku_ = false;
 };
 
+// Hands every byte that counts to `krok(dane, caly_kawalek)`, in order: a run without NUL
+// in parts of at most `najwiecej` bytes (caly_kawalek false: the pieces' ends are the
+// caller's to find), a run with a NUL piece by piece, the bytes of each before its NUL
+// (caly_kawalek true). Stops, returning false, as soon as `krok` does.
+template <typename Krok>
+bool kazdyKrok(CzytnikKawalkow& czytnik, std::size_t najwiecej, Krok&& krok) {
+  Ciag ciag{};
+  while (czytnik.nastepnyCiag(ciag)) {
+    std::string_view reszta = ciag.dane;
+    Kawalek linia{};
+    while (!ciag.bez_nul && odetnijKawalek(reszta, linia)) {
+      if (!krok(linia.tresc(), true)) {
+        return false;
+      }
+    }
+    while (!reszta.empty()) {
+      const std::string_view czesc = reszta.substr(0, najwiecej);
+      reszta.remove_prefix(czesc.size());
+      if (!krok(czesc, false)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace zgniotek

@@ -256,23 +256,6 @@ void PlikDoZapisu::porzuc() {
   }
 }
 
-BuforZapisu::BuforZapisu(PlikDoZapisu& plik, std::size_t zapas)
-    : plik_(plik), bufor_(kRozmiarBuforaZapisu + zapas), pisz_(bufor_.data()) {}
-
-bool BuforZapisu::dalej(char* koniec) {
-  pisz_ = koniec;
-  if (pisz_ - bufor_.data() < static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
-    return true;
-  }
-  return dokoncz();
-}
-
-bool BuforZapisu::dokoncz() {
-  const auto ile = static_cast<std::size_t>(pisz_ - bufor_.data());
-  pisz_ = bufor_.data();
-  return plik_.zapisz(bufor_.data(), ile);
-}
-
 bool zglosBlad(const PlikDoOdczytu& plik) {
   zglos(bladOdczytu(plik.nazwa(), plik.blad()));
   return false;

@@ -8,15 +8,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace zgniotek {
-
-// Bytes gathered in memory before one write of an output file (1 MiB).
-constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
-// Bytes of a file that one step of encoding or decoding takes at the most (16 KiB), which
-// bounds the room that step needs in the output buffer.
-constexpr std::size_t kBajtowNaKrok = std::size_t{16} << 10;
 
 // A file opened for reading.
 class PlikDoOdczytu {
@@ -69,26 +62,6 @@ class PlikDoZapisu {
   int miejsce_ = -1;        // its slot among the files usunPlikiTymczasowe() removes
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
-};
-
-// Output gathered in memory and written to its file a full block at a time. A step writes
-// at pisz() and hands back where it stopped.
-class BuforZapisu {
- public:
-  // `zapas`: bytes that one step may write at the most.
-  BuforZapisu(PlikDoZapisu& plik, std::size_t zapas);
-
-  // Where the next step writes; room for `zapas` bytes.
-  char* pisz() { return pisz_; }
-  // Takes the end of a step and writes the block once it is full; false on a failed write.
-  bool dalej(char* koniec);
-  // Writes what is left; false on a failed write.
-  bool dokoncz();
-
- private:
-  PlikDoZapisu& plik_;
-  std::vector<char> bufor_;
-  char* pisz_;
 };
 
 // Say on the console why the file failed, in one line; false, for a phase to return.

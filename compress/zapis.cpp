@@ -74,6 +74,29 @@ std::size_t TablicaKodow::najwiecejNa(std::size_t ile) const {
   return ile * (najdluzszy_ + 1) + kKrotkiKod;
 }
 
+std::size_t najwiecejNaKrok(const TablicaKodow& kody) {
+  return std::max(kody.najwiecejNaKawalek(), kody.najwiecejNa(kBajtowNaKrok));
+}
+
+bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor) {
+  std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
+  const bool dobrze =
+      kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane, bool caly_kawalek) {
+        return bufor.dalej(caly_kawalek ? kody.zakoduj(dane, bufor.pisz())
+                                        : kody.zakodujBezNul(dane, w_kawalku, bufor.pisz()));
+      });
+  if (!dobrze) {
+    return false;
+  }
+  if (w_kawalku == 0) {
+    return true;
+  }
+  // The file's last piece ends without a line feed.
+  char* pisz = bufor.pisz();
+  *pisz++ = '\n';
+  return bufor.dalej(pisz);
+}
+
 std::string liniaSlownika(std::int32_t wartosc, const char* kod) {
   std::string linia;
   if (wartosc != '\n') {
@@ -91,38 +114,12 @@ namespace {
 // read or write, which the files themselves record.
 bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji) {
   const TablicaKodow kody(tabele);
-  BuforZapisu bufor(plik_po_kompresji,
-                    std::max(kody.najwiecejNaKawalek(), kody.najwiecejNa(kBajtowNaKrok)));
+  BuforZapisu bufor(
+      [&](const char* dane, std::size_t ile) { return plik_po_kompresji.zapisz(dane, ile); },
+      najwiecejNaKrok(kody));
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
-  std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
-  Ciag ciag{};
-  while (czytnik.nastepnyCiag(ciag)) {
-    std::string_view reszta = ciag.dane;
-    Kawalek linia{};
-    while (!ciag.bez_nul && odetnijKawalek(reszta, linia)) {
-      if (!bufor.dalej(kody.zakoduj(linia.tresc(), bufor.pisz()))) {
-        return false;
-      }
-    }
-    // A run without NUL: every byte, in steps.
-    while (!reszta.empty()) {
-      const std::string_view krok = reszta.substr(0, kBajtowNaKrok);
-      reszta.remove_prefix(krok.size());
-      if (!bufor.dalej(kody.zakodujBezNul(krok, w_kawalku, bufor.pisz()))) {
-        return false;
-      }
-    }
-  }
-  if (w_kawalku > 0) {
-    // The file's last piece ends without a line feed.
-    char* pisz = bufor.pisz();
-    *pisz++ = '\n';
-    if (!bufor.dalej(pisz)) {
-      return false;
-    }
-  }
-  return plik_do_kompresji.blad() == 0 && bufor.dokoncz();
+  return zakodujWszystko(czytnik, kody, bufor) && plik_do_kompresji.blad() == 0 && bufor.dokoncz();
 }
 
 bool zapiszSlownik(PlikDoZapisu& _slownik) {

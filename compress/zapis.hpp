@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/bufor.hpp"
+#include "common/kawalki.hpp"
 #include "common/tabele.hpp"
 
 namespace zgniotek {
@@ -54,6 +56,14 @@ class TablicaKodow {
   std::string kod_konca_;  // the line feed's code and a line feed
   std::size_t najdluzszy_ = 0;
 };
+
+// Encodes every piece that `czytnik` reads into `bufor`, which has room for
+// najwiecejNaKrok(kody) bytes a step; false when the buffer could not write. The buffer's
+// rest is the caller's to write.
+bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor);
+
+// Room in the output buffer that one step of zakodujWszystko() needs.
+std::size_t najwiecejNaKrok(const TablicaKodow& kody);
 
 // The dictionary line of one row.
 std::string liniaSlownika(std::int32_t wartosc, const char* kod);

@@ -387,6 +387,20 @@ bool Dekoder::dekodujStrumien(Strumien& s) const {
   return true;
 }
 
+Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
+  Dekodowanie wynik = Dekodowanie::gotowe;
+  kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane, bool) {
+    char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
+    if (koniec == nullptr) {
+      wynik = Dekodowanie::nie_pasuje;
+    } else if (!bufor.dalej(koniec)) {
+      wynik = Dekodowanie::blad_zapisu;
+    }
+    return wynik == Dekodowanie::gotowe;
+  });
+  return wynik;
+}
+
 std::string bladDopasowania() {
   return std::string("Plik ") + nazwa::plik_po_kompresji + " nie pasuje do pliku " +
          nazwa::slownik + ": ponad " + std::to_string(kMaksKodu) +
@@ -403,35 +417,19 @@ bool zapiszPlik() {
     return zglosBlad(plik_po_dekompresji);
   }
   Dekoder dekoder(tabele);
-  BuforZapisu bufor(plik_po_dekompresji, dekoder.najwiecejNa(kBajtowNaKrok));
+  BuforZapisu bufor(
+      [&](const char* dane, std::size_t ile) { return plik_po_dekompresji.zapisz(dane, ile); },
+      dekoder.najwiecejNa(kBajtowNaKrok));
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_po_kompresji.czytaj(dokad, ile); });
-  // One step of bytes that all count: a piece's bytes before its NUL, or part of a run
-  // without NUL.
-  const auto dekodujKrok = [&](std::string_view krok) {
-    char* const koniec = dekoder.dekoduj(krok, bufor.pisz());
-    if (koniec == nullptr) {
+  switch (dekodujWszystko(czytnik, dekoder, bufor)) {
+    case Dekodowanie::gotowe:
+      break;
+    case Dekodowanie::nie_pasuje:
       zglos(bladDopasowania());
       return false;
-    }
-    return bufor.dalej(koniec) || zglosBlad(plik_po_dekompresji);
-  };
-  Ciag ciag{};
-  while (czytnik.nastepnyCiag(ciag)) {
-    std::string_view reszta = ciag.dane;
-    Kawalek linia{};
-    while (!ciag.bez_nul && odetnijKawalek(reszta, linia)) {
-      if (!dekodujKrok(linia.tresc())) {
-        return false;
-      }
-    }
-    while (!reszta.empty()) {
-      const std::string_view krok = reszta.substr(0, kBajtowNaKrok);
-      reszta.remove_prefix(krok.size());
-      if (!dekodujKrok(krok)) {
-        return false;
-      }
-    }
+    case Dekodowanie::blad_zapisu:
+      return zglosBlad(plik_po_dekompresji);
   }
   if (plik_po_kompresji.blad() != 0) {
     return zglosBlad(plik_po_kompresji);

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bufor.hpp"
+#include "common/kawalki.hpp"
 #include "common/tabele.hpp"
 
 namespace zgniotek {
@@ -103,6 +105,18 @@ class Dekoder {
   std::size_t najwiecej_na_bajt_ = 1;
   Slowo slowo_{0, 0};
 };
+
+// How decoding a whole compressed file ended.
+enum class Dekodowanie {
+  gotowe,      // every byte decoded
+  nie_pasuje,  // the accumulator overflowed: the file does not belong to the dictionary
+  blad_zapisu  // the output buffer could not write
+};
+
+// Decodes every piece that `czytnik` reads into `bufor`, which has room for
+// dekoder.najwiecejNa(kBajtowNaKrok) bytes a step. The buffer's rest is the caller's to
+// write.
+Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
 
 // The line that refuses a compressed file whose codes the dictionary does not know.
 std::string bladDopasowania();

@@ -1,0 +1,38 @@
+// Output gathered in memory and handed on a full block at a time.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace zgniotek {
+
+// Bytes gathered in memory before one write of an output file (1 MiB).
+constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
+// Bytes of a file that one step of encoding or decoding takes at the most (16 KiB), which
+// bounds the room that step needs in the output buffer.
+constexpr std::size_t kBajtowNaKrok = std::size_t{16} << 10;
+
+// A step writes at pisz() and hands back where it stopped; full blocks go to the sink.
+class BuforZapisu {
+ public:
+  // Takes `ile` bytes at `dane`; false when they could not be written.
+  using Ujscie = std::function<bool(const char* dane, std::size_t ile)>;
+
+  // `zapas`: bytes that one step may write at the most.
+  BuforZapisu(Ujscie ujscie, std::size_t zapas);
+
+  // Where the next step writes; room for `zapas` bytes.
+  char* pisz() { return pisz_; }
+  // Takes the end of a step and hands on the block once it is full; false on a failed write.
+  bool dalej(char* koniec);
+  // Hands on what is left; false on a failed write.
+  bool dokoncz();
+
+ private:
+  Ujscie ujscie_;
+  std::vector<char> bufor_;
+  char* pisz_;
+};
+
+}  // namespace zgniotek
