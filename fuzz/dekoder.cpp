@@ -1,0 +1,34 @@
+// The dictionary reader and the decoder on any dictionary and any compressed file: no crash,
+// nothing past a table or a buffer, and what the decoder's rule, applied as it reads, gives.
+//
+// Input: one byte for the block size of the readers, two for the dictionary's length (low
+// byte first), the dictionary, then the compressed file.
+
+#include <optional>
+
+#include "wspolne.hpp"
+#include "wzorzec.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile) {
+  using namespace zgniotek;
+  if (ile < 3) {
+    return 0;
+  }
+  const std::size_t blok = fuzz::blokZ(dane[0]);
+  const std::size_t dlugosc = std::min<std::size_t>(dane[1] | dane[2] << 8, ile - 3);
+  const std::string slownik(reinterpret_cast<const char*>(dane) + 3, dlugosc);
+  const std::string skompresowany(reinterpret_cast<const char*>(dane) + 3 + dlugosc,
+                                  ile - 3 - dlugosc);
+
+  auto t = test::noweTabele();
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(slownik), blok);
+  const bool miesci_sie = wczytajSlownik(czytnik, *t);
+  fuzz::wymagaj(t->ilosc_znakow >= 0 && t->ilosc_znakow <= kMaksZnakow);
+  if (!miesci_sie) {
+    fuzz::wymagaj(t->ilosc_znakow == kMaksZnakow);
+    return 0;
+  }
+  fuzz::wymagaj(fuzz::zdekoduj(*t, skompresowany, blok) ==
+                test::dekodujWzorcowo(*t, skompresowany));
+  return 0;
+}

@@ -1,0 +1,18 @@
+// The same input twice gives the same two files, whatever the blocks it is read in.
+//
+// Input: two bytes for the block sizes of the two compressions, then the file.
+
+#include "wspolne.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile) {
+  using namespace zgniotek;
+  if (ile < 2) {
+    return 0;
+  }
+  const std::string plik(reinterpret_cast<const char*>(dane) + 2, ile - 2);
+  const fuzz::Para pierwsza = fuzz::skompresuj(plik, fuzz::blokZ(dane[0]));
+  const fuzz::Para druga = fuzz::skompresuj(plik, fuzz::blokZ(dane[1]));
+  fuzz::wymagaj(pierwsza.skompresowany == druga.skompresowany);
+  fuzz::wymagaj(pierwsza.slownik == druga.slownik);
+  return 0;
+}

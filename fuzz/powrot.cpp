@@ -1,0 +1,25 @@
+// A round trip on any bytes: the census, the codes, the compressed file and the dictionary,
+// read back and decoded, give the input again, less exactly what the limits leave out (the
+// 101st distinct character on, bytes from a NUL to the end of its piece).
+//
+// Input: one byte for the block size of the readers, then the file.
+
+#include "wspolne.hpp"
+#include "wzorzec.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile) {
+  using namespace zgniotek;
+  if (ile < 1) {
+    return 0;
+  }
+  const std::size_t blok = fuzz::blokZ(dane[0]);
+  const std::string plik(reinterpret_cast<const char*>(dane) + 1, ile - 1);
+  const fuzz::Para para = fuzz::skompresuj(plik, blok);
+
+  auto t = test::noweTabele();
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);
+  fuzz::wymagaj(wczytajSlownik(czytnik, *t));
+  fuzz::wymagaj(t->ilosc_znakow == para.tabele->ilosc_znakow);
+  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok) == test::powrotWzorcowo(plik));
+  return 0;
+}
