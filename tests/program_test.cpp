@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -312,6 +315,42 @@ std::vector<Kompresja> teksty() {
 
 INSTANTIATE_TEST_SUITE_P(Przyklady, PowrotTekstu, testing::ValuesIn(teksty()),
                          [](const auto& info) { return std::string(info.param.nazwa); });
+
+// SIGKILL cannot be caught: whenever it comes, each final name holds its earlier file or
+// the complete new one, never a part; only temporary files may be left beside them.
+TEST_F(Program, ZabiciePodczasZapisuNieUcinaPlikow) {
+  std::string wejscie;
+  for (int linia = 0; linia < 1'000'000; ++linia) {
+    wejscie += "zazolc gesla jazn " + std::to_string(linia) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", wejscie);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(uruchom("1").bledy, "");
+  const auto czas = std::chrono::steady_clock::now() - start;
+  const std::string nowy_skompresowany = odczytaj("plik_po_kompresji.txt");
+  const std::string nowy_slownik = odczytaj("slownik.txt");
+
+  std::mt19937 losuj(1917);
+  for (int proba = 0; proba < 12; ++proba) {
+    zapisz("plik_po_kompresji.txt", "stary\n");
+    zapisz("slownik.txt", "a stary\n");
+    const pid_t pid = uruchomWTle("1");
+    std::this_thread::sleep_for(czas * std::uniform_real_distribution<double>(0, 1.2)(losuj));
+    kill(pid, SIGKILL);
+    koniec(pid);
+
+    const std::string skompresowany = odczytaj("plik_po_kompresji.txt");
+    const std::string slownik = odczytaj("slownik.txt");
+    EXPECT_TRUE(skompresowany == "stary\n" || skompresowany == nowy_skompresowany)
+        << "proba " << proba << ": " << skompresowany.size() << " bytes";
+    EXPECT_TRUE(slownik == "a stary\n" || slownik == nowy_slownik) << "proba " << proba;
+    for (const std::string& nazwa : pliki()) {
+      if (kPoKompresji.count(nazwa) == 0) {
+        fs::remove(praca_ / nazwa);  // a temporary file the kill left
+      }
+    }
+  }
+}
 
 // Licence texts and word lists of the system, where their characters fit the tables.
 TEST_F(Program, PrawdziwePlikiWracajaBajtWBajt) {
