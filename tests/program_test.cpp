@@ -1,6 +1,8 @@
 // End-to-end tests: the built program runs in a fresh directory with its keys on standard
 // input, and what it prints and writes is compared byte for byte.
 
+#include "program.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -24,75 +26,17 @@
 
 namespace {
 
+using zgniotek::test::Wynik;
 namespace fs = std::filesystem;
+
+// The program built for this system.
+class Program : public zgniotek::test::Uruchomienie {
+ protected:
+  Program() : Uruchomienie({ZGNIOTEK}) {}
+};
 
 constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
 constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
-
-struct Wynik {
-  std::string konsola;  // standard output
-  std::string bledy;    // standard error
-  int status;           // exit status, or -1 when the program did not exit normally
-  int sygnal = 0;       // the signal that ended it, if one did
-};
-
-class Program : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string wzor = (fs::temp_directory_path() / "zgniotek-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
-    korzen_ = wzor;
-    praca_ = korzen_ / "praca";
-    fs::create_directory(praca_);
-  }
-  void TearDown() override { fs::remove_all(korzen_); }
-
-  void zapisz(const std::string& nazwa, const std::string& tresc) {
-    std::ofstream(praca_ / nazwa, std::ios::binary) << tresc;
-  }
-  std::string odczytaj(const std::string& nazwa) const { return czytaj(praca_ / nazwa); }
-  std::set<std::string> pliki() const {
-    std::set<std::string> nazwy;
-    for (const auto& wpis : fs::directory_iterator(praca_)) {
-      nazwy.insert(wpis.path().filename().string());
-    }
-    return nazwy;
-  }
-
-  // Runs the program in the working directory with `klawisze` as its standard input.
-  Wynik uruchom(const std::string& klawisze) { return koniec(uruchomWTle(klawisze)); }
-
-  pid_t uruchomWTle(const std::string& klawisze) {
-    std::ofstream(korzen_ / "wejscie", std::ios::binary) << klawisze;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (std::freopen((korzen_ / "wejscie").c_str(), "rb", stdin) == nullptr ||
-          std::freopen((korzen_ / "wyjscie").c_str(), "wb", stdout) == nullptr ||
-          std::freopen((korzen_ / "bledy").c_str(), "wb", stderr) == nullptr ||
-          chdir(praca_.c_str()) != 0) {
-        _exit(127);
-      }
-      execl(ZGNIOTEK, ZGNIOTEK, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
-  }
-
-  Wynik koniec(pid_t pid) {
-    int stan = 0;
-    waitpid(pid, &stan, 0);
-    return {czytaj(korzen_ / "wyjscie"), czytaj(korzen_ / "bledy"),
-            WIFEXITED(stan) ? WEXITSTATUS(stan) : -1, WIFSIGNALED(stan) ? WTERMSIG(stan) : 0};
-  }
-
-  static std::string czytaj(const fs::path& sciezka) {
-    std::ifstream plik(sciezka, std::ios::binary);
-    return {std::istreambuf_iterator<char>(plik), {}};
-  }
-
-  fs::path korzen_;
-  fs::path praca_;
-};
 
 const std::set<std::string> kPoKompresji = {"plik_do_kompresji.txt", "plik_po_kompresji.txt",
                                             "slownik.txt"};

@@ -1,0 +1,100 @@
+// Runs a built program in a fresh directory with its keys on standard input, and reads
+// what it printed and wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zgniotek::test {
+
+namespace fs = std::filesystem;
+
+struct Wynik {
+  std::string konsola;  // standard output
+  std::string bledy;    // standard error
+  int status;           // exit status, or -1 when the program did not exit normally
+  int sygnal = 0;       // the signal that ended it, if one did
+};
+
+class Uruchomienie : public testing::Test {
+ protected:
+  // `polecenie`: the program and the words before it (an emulator), run as given.
+  explicit Uruchomienie(std::vector<std::string> polecenie) : polecenie_(std::move(polecenie)) {}
+
+  void SetUp() override {
+    std::string wzor = (fs::temp_directory_path() / "zgniotek-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
+    korzen_ = wzor;
+    praca_ = korzen_ / "praca";
+    fs::create_directory(praca_);
+  }
+  void TearDown() override { fs::remove_all(korzen_); }
+
+  void zapisz(const std::string& nazwa, const std::string& tresc) {
+    std::ofstream(praca_ / nazwa, std::ios::binary) << tresc;
+  }
+  std::string odczytaj(const std::string& nazwa) const { return czytaj(praca_ / nazwa); }
+  std::set<std::string> pliki() const {
+    std::set<std::string> nazwy;
+    for (const auto& wpis : fs::directory_iterator(praca_)) {
+      nazwy.insert(wpis.path().filename().string());
+    }
+    return nazwy;
+  }
+
+  // Runs the program in the working directory with `klawisze` as its standard input.
+  Wynik uruchom(const std::string& klawisze) { return koniec(uruchomWTle(klawisze)); }
+
+  pid_t uruchomWTle(const std::string& klawisze) { return uruchomWTle(klawisze, polecenie_); }
+
+  // The same with another program, `polecenie`.
+  pid_t uruchomWTle(const std::string& klawisze, std::vector<std::string> polecenie) {
+    std::ofstream(korzen_ / "wejscie", std::ios::binary) << klawisze;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (std::freopen((korzen_ / "wejscie").c_str(), "rb", stdin) == nullptr ||
+          std::freopen((korzen_ / "wyjscie").c_str(), "wb", stdout) == nullptr ||
+          std::freopen((korzen_ / "bledy").c_str(), "wb", stderr) == nullptr ||
+          chdir(praca_.c_str()) != 0) {
+        _exit(127);
+      }
+      std::vector<char*> argumenty;
+      for (std::string& slowo : polecenie) {
+        argumenty.push_back(slowo.data());
+      }
+      argumenty.push_back(nullptr);
+      execvp(argumenty[0], argumenty.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  Wynik koniec(pid_t pid) {
+    int stan = 0;
+    waitpid(pid, &stan, 0);
+    return {czytaj(korzen_ / "wyjscie"), czytaj(korzen_ / "bledy"),
+            WIFEXITED(stan) ? WEXITSTATUS(stan) : -1, WIFSIGNALED(stan) ? WTERMSIG(stan) : 0};
+  }
+
+  static std::string czytaj(const fs::path& sciezka) {
+    std::ifstream plik(sciezka, std::ios::binary);
+    return {std::istreambuf_iterator<char>(plik), {}};
+  }
+
+  std::vector<std::string> polecenie_;
+  fs::path korzen_;
+  fs::path praca_;
+};
+
+}  // namespace zgniotek::test

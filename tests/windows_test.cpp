@@ -1,0 +1,106 @@
+// The Windows program under wine, with its keys on standard input: the console and the files
+// are text streams with the Windows conventions, and pairs of files travel between the
+// systems.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "program.hpp"
+
+namespace {
+
+using zgniotek::test::Wynik;
+
+constexpr char kMenu[] = "\tZgniotek\r\n\r\n1. Kompresuj\r\n2. Dekompresuj\r\n\r\n";
+constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
+constexpr char kListy[] =
+    "97: 5\r\n98: 2\r\n114: 2\r\n99: 1\r\n100: 1\r\n10: 1\r\n\r\n"
+    "97: 0\r\n98: 100\r\n114: 110\r\n99: 1110\r\n100: 1111\r\n10: 101\r\n";
+constexpr char kSkompresowany[] = "0100110011100111101001100101\n";
+constexpr char kSlownik[] = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
+
+// The same text with a carriage return before every line feed.
+std::string windowsowy(const std::string& tekst) {
+  std::string wynik;
+  for (const char c : tekst) {
+    if (c == '\n') {
+      wynik += '\r';
+    }
+    wynik += c;
+  }
+  return wynik;
+}
+
+class ProgramWindows : public zgniotek::test::Uruchomienie {
+ protected:
+  ProgramWindows() : Uruchomienie({WINE, ZGNIOTEK_EXE}) {
+    // wine's own diagnostics would mix with the program's error stream.
+    setenv("WINEDEBUG", "-all", 1);
+  }
+  Wynik uruchomLinux(const std::string& klawisze) {
+    return koniec(uruchomWTle(klawisze, {ZGNIOTEK}));
+  }
+};
+
+TEST_F(ProgramWindows, MenuIZakonczenieZCrLf) {
+  const Wynik wynik = uruchom("3");
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(wynik.status, 0);
+}
+
+// Carriage return and line feed are read as a line feed and written back as both: the text
+// comes back byte for byte, and both files have Windows line ends.
+TEST_F(ProgramWindows, TekstZCrLfWracaBajtWBajt) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\r\n");
+
+  const Wynik kompresja = uruchom("1x");
+  EXPECT_EQ(kompresja.konsola, kMenu + std::string(kListy) + kZakonczenie);
+  EXPECT_EQ(kompresja.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), windowsowy(kSkompresowany));
+  EXPECT_EQ(odczytaj("slownik.txt"), windowsowy(kSlownik));
+
+  const Wynik dekompresja = uruchom("2x");
+  EXPECT_EQ(dekompresja.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(dekompresja.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "abracadabra\r\n");
+}
+
+TEST_F(ProgramWindows, ParaZLinuksaDajeTenSamTekst) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  ASSERT_EQ(uruchomLinux("1x").bledy, "");
+  ASSERT_EQ(odczytaj("slownik.txt"), kSlownik);
+
+  EXPECT_EQ(uruchom("2x").bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "abracadabra\r\n");
+}
+
+TEST_F(ProgramWindows, ParaZWindowsDajeNaLinuksieTeSameZnaki) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\r\n");
+  ASSERT_EQ(uruchom("1x").bledy, "");
+
+  EXPECT_EQ(uruchomLinux("2x").bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "abracadabra\n");
+}
+
+// Byte 0x1A ends a read of a text stream.
+TEST_F(ProgramWindows, Bajt1AKonczyOdczyt) {
+  zapisz("plik_do_kompresji.txt",
+         "ab\x1A"
+         "cd\r\n");
+  const Wynik wynik = uruchom("1x");
+  EXPECT_EQ(wynik.konsola,
+            kMenu + std::string("97: 1\r\n98: 1\r\n\r\n97: 0\r\n98: 1\r\n") + kZakonczenie);
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "01\r\n");
+}
+
+TEST_F(ProgramWindows, BrakWejsciaJednaLinia) {
+  const Wynik wynik = uruchom("1");
+  EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.\r\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_TRUE(pliki().empty());
+}
+
+}  // namespace
