@@ -68,6 +68,56 @@ TEST_F(ProgramWindows, TekstZCrLfWracaBajtWBajt) {
   EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "abracadabra\r\n");
 }
 
+// Texts with Windows line ends come back byte for byte.
+class PowrotWindows : public ProgramWindows, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PowrotWindows, KompresjaIDekompresja) {
+  std::string tekst;
+  const std::string nazwa = GetParam();
+  if (nazwa == "linie") {
+    tekst = "ala\r\nma\r\nkota\r\n\r\n";
+  } else if (nazwa == "linia_1200") {
+    tekst = std::string(1200, 'a') + "b\r\n";
+  } else if (nazwa == "bajty_powyzej_127") {
+    tekst =
+        "\xE9\xE9"
+        "a\r\nz\xF3\xB3w\r\n";
+  } else if (nazwa == "bez_konca_linii") {
+    tekst = "aaaa";
+  } else {
+    for (int bajt = 0x20; bajt < 0x20 + 99; ++bajt) {
+      tekst += static_cast<char>(bajt);
+    }
+    tekst += "\r\n";
+  }
+  zapisz("plik_do_kompresji.txt", tekst);
+  ASSERT_EQ(uruchom("1x").bledy, "");
+  ASSERT_EQ(uruchom("2x").bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), tekst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teksty, PowrotWindows,
+                         testing::Values("linie", "linia_1200", "bajty_powyzej_127",
+                                         "bez_konca_linii", "sto_znakow"));
+
+TEST_F(ProgramWindows, OdmowyJednaLinia) {
+  zapisz("slownik.txt", "a 0\r\n");
+  zapisz("plik_po_kompresji.txt", std::string(1000, '1'));
+  zapisz("plik_po_dekompresji.txt", "stary\r\n");
+  EXPECT_EQ(uruchom("2").bledy,
+            "Plik plik_po_kompresji.txt nie pasuje do pliku slownik.txt: ponad 999 znakow 0 i 1 "
+            "bez zadnego kodu ze slownika.\r\n");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\r\n");
+
+  std::filesystem::remove(praca_ / "plik_po_dekompresji.txt");
+  std::filesystem::create_directory(praca_ / "plik_po_dekompresji.txt");
+  zapisz("plik_po_kompresji.txt", "0\r\n");
+  EXPECT_EQ(uruchom("2").bledy,
+            "Nie mozna zapisac pliku plik_po_dekompresji.txt: to jest katalog.\r\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
 TEST_F(ProgramWindows, ParaZLinuksaDajeTenSamTekst) {
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   ASSERT_EQ(uruchomLinux("1x").bledy, "");
