@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The Windows program on a console under wine: _getch reads a key without Enter, and an
+arrow key, which _getch gives as 0xE0 and a second code, is one key press.
+
+Usage: konsola_windows_test.py PATH_TO_WINE PATH_TO_ZGNIOTEK_EXE
+"""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+WINE = ""
+ZGNIOTEK_EXE = ""
+WAIT = 10.0  # seconds to wait for the program to show something under wine
+PROMPT = "Wcisnij dowolny klawisz, aby zakonczyc."
+# What wine's console draws around the text: cursor and colour control sequences, which
+# also stand for some of the spaces; the text is compared without its white space.
+CONTROL = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\s")
+
+
+class Console:
+    def __init__(self, directory):
+        self.master, slave = pty.openpty()
+        self.shown = b""
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            [WINE, ZGNIOTEK_EXE], cwd=directory, stdin=slave, stdout=slave, stderr=slave,
+            preexec_fn=take_terminal, env=dict(os.environ, WINEDEBUG="-all"))
+        os.close(slave)
+
+    def text(self):
+        return CONTROL.sub("", self.shown.decode("latin-1"))
+
+    def wait_for(self, text):
+        text = CONTROL.sub("", text)
+        deadline = time.monotonic() + WAIT
+        while text not in self.text():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"never showed {text!r}; showed {self.text()!r}")
+            if select.select([self.master], [], [], left)[0]:
+                try:
+                    self.shown += os.read(self.master, 4096)
+                except OSError:
+                    break
+
+    def still_running(self, seconds=1.0):
+        try:
+            self.process.wait(timeout=seconds)
+            return False
+        except subprocess.TimeoutExpired:
+            return True
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+
+
+class WindowsConsole(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.addCleanup(self.directory.cleanup)
+        with open(os.path.join(self.directory.name, "plik_do_kompresji.txt"), "wb") as f:
+            f.write(b"abracadabra\r\n")
+        self.console = Console(self.directory.name)
+        self.addCleanup(self.console.close)
+
+    def test_arrow_is_one_key_press(self):
+        c = self.console
+        c.wait_for("2. Dekompresuj")
+        os.write(c.master, b"\x1b[A")
+        c.wait_for(PROMPT)
+        self.assertTrue(c.still_running(), "the arrow counted as two key presses")
+        os.write(c.master, b"q")
+        self.assertEqual(c.process.wait(timeout=WAIT), 0)
+        self.assertEqual(os.listdir(self.directory.name), ["plik_do_kompresji.txt"])
+
+    def test_key_without_enter_compresses(self):
+        c = self.console
+        c.wait_for("2. Dekompresuj")
+        os.write(c.master, b"1")
+        c.wait_for(PROMPT)
+        self.assertIn("10:101", c.text())
+        with open(os.path.join(self.directory.name, "slownik.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"a 0\r\nb 100\r\nr 110\r\nc 1110\r\nd 1111\r\n 101\r\n")
+        os.write(c.master, b"q")
+        self.assertEqual(c.process.wait(timeout=WAIT), 0)
+
+
+if __name__ == "__main__":
+    ZGNIOTEK_EXE = os.path.abspath(sys.argv.pop(2))
+    WINE = sys.argv.pop(1)
+    unittest.main()
