@@ -18,8 +18,8 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
     wpisy_[bajtZnaku(t.znaki[w].wartosc)] = wpis;
     najdluzszy_ = std::max(najdluzszy_, wpis.dlugosc);
   }
-  wpisy_z_koncem_ = wpisy_;
-  Wpis& koniec = wpisy_z_koncem_['\n'];
+  // A line feed always ends its piece: its entry carries the ending too.
+  Wpis& koniec = wpisy_['\n'];
   kod_konca_ = std::string(koniec.kod, koniec.dlugosc) + '\n';
   koniec.kod = kod_konca_.c_str();
   koniec.dlugosc = kod_konca_.size();
@@ -44,18 +44,20 @@ char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
   for (const char c : tresc) {
     wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
   }
-  *wyjscie++ = '\n';
+  // A piece holds a line feed only as its last byte, whose entry has ended the piece.
+  if (tresc.empty() || tresc.back() != '\n') {
+    *wyjscie++ = '\n';
+  }
   return wyjscie;
 }
 
 char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
                                   char* wyjscie) const {
-  // A line feed ends its piece: its entry carries the ending too, and the length of the
-  // piece starts again from 0 without a branch. Only a line of kMaksKawalka bytes and more
-  // needs a branch.
+  // A line feed's entry ends its piece, and the length of the piece starts again from 0
+  // without a branch. Only a line of kMaksKawalka bytes and more needs a branch.
   std::size_t dlugosc = w_kawalku;
   for (const char c : dane) {
-    wyjscie = kopiuj(wpisy_z_koncem_[static_cast<unsigned char>(c)], wyjscie);
+    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
     dlugosc = (dlugosc + 1) & (std::size_t{0} - static_cast<std::size_t>(c != '\n'));
     if (dlugosc == kMaksKawalka) [[unlikely]] {
       *wyjscie++ = '\n';

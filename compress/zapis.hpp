@@ -50,10 +50,8 @@ class TablicaKodow {
   };
   static char* kopiuj(const Wpis& wpis, char* wyjscie);
 
-  std::array<Wpis, 256> wpisy_{};
-  // The same, but the line feed's code is followed by the line feed that ends its piece.
-  std::array<Wpis, 256> wpisy_z_koncem_{};
-  std::string kod_konca_;  // the line feed's code and a line feed
+  std::array<Wpis, 256> wpisy_{};  // the line feed's followed by the line feed ending its piece
+  std::string kod_konca_;          // the line feed's code and a line feed
   std::size_t najdluzszy_ = 0;
 };
 
