@@ -26,6 +26,9 @@ constexpr std::size_t kKrotkiKod = 16;
 class TablicaKodow {
  public:
   explicit TablicaKodow(const Tabele& t);
+  // Its entries point into the table itself.
+  TablicaKodow(const TablicaKodow&) = delete;
+  TablicaKodow& operator=(const TablicaKodow&) = delete;
 
   // Writes the codes of the bytes of `tresc` and the line feed that ends the piece at
   // `wyjscie`, which has room for najwiecejNaKawalek() bytes; returns the end.
