@@ -94,6 +94,13 @@ void Spis::zapisz(Tabele& t) const {
   t.pominiete_za_nul = za_nul_;
 }
 
+void Spis::policzWszystko(CzytnikKawalkow& czytnik) {
+  Ciag ciag{};
+  while (czytnik.nastepnyCiag(ciag)) {
+    policz(ciag);
+  }
+}
+
 std::string liniaSpisu(const Znak& znak) {
   char linia[48];
   std::snprintf(linia, sizeof linia, "%" PRId32 ": %" PRId64 "\n", znak.wartosc, znak.ilosc);
@@ -105,10 +112,7 @@ bool odczytajPlik() {
   Spis spis;
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
-  Ciag ciag{};
-  while (czytnik.nastepnyCiag(ciag)) {
-    spis.policz(ciag);
-  }
+  spis.policzWszystko(czytnik);
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);
   }

@@ -26,6 +26,9 @@ class Spis {
   // Counts a run of whole pieces.
   void policz(const Ciag& ciag);
 
+  // Counts every piece that `czytnik` reads.
+  void policzWszystko(CzytnikKawalkow& czytnik);
+
   // Puts the rows, their counts and what was left out into the tables.
   void zapisz(Tabele& t) const;
 

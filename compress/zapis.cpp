@@ -110,6 +110,15 @@ std::string liniaSlownika(std::int32_t wartosc, const char* kod) {
   return linia;
 }
 
+std::string tekstSlownika(const Tabele& t) {
+  std::string tekst;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    tekst += liniaSlownika(t.znaki[w].wartosc, t.slownik[w].data());
+  }
+  return tekst;
+}
+
 namespace {
 
 // Encodes every piece of the open input file into the compressed file. False on a failed
@@ -122,15 +131,6 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
   return zakodujWszystko(czytnik, kody, bufor) && plik_do_kompresji.blad() == 0 && bufor.dokoncz();
-}
-
-bool zapiszSlownik(PlikDoZapisu& _slownik) {
-  std::string tresc;
-  for (int k = 0; k < tabele.ilosc_znakow; ++k) {
-    const auto w = static_cast<std::size_t>(k);
-    tresc += liniaSlownika(tabele.znaki[w].wartosc, tabele.slownik[w].data());
-  }
-  return _slownik.zapisz(tresc);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ bool zapiszPliki() {
   }
 
   PlikDoZapisu _slownik(nazwa::slownik);
-  if (!zapiszSlownik(_slownik) || !_slownik.zamknij()) {
+  if (!_slownik.zapisz(tekstSlownika(tabele)) || !_slownik.zamknij()) {
     return zglosBlad(_slownik);
   }
   // Both files are whole on disk before either takes the place of an old one.

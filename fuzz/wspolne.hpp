@@ -41,10 +41,7 @@ inline Para skompresuj(const std::string& plik, std::size_t blok) {
   Para para{{}, {}, test::noweTabele()};
   Spis spis;
   CzytnikKawalkow spisu(test::zrodloZTekstu(plik), blok);
-  Ciag ciag{};
-  while (spisu.nastepnyCiag(ciag)) {
-    spis.policz(ciag);
-  }
+  spis.policzWszystko(spisu);
   spis.zapisz(*para.tabele);
   utworzKody(*para.tabele);
 
@@ -57,10 +54,7 @@ inline Para skompresuj(const std::string& plik, std::size_t blok) {
       najwiecejNaKrok(kody));
   CzytnikKawalkow zapisu(test::zrodloZTekstu(plik), blok);
   wymagaj(zakodujWszystko(zapisu, kody, bufor) && bufor.dokoncz());
-  for (int k = 0; k < para.tabele->ilosc_znakow; ++k) {
-    const auto w = static_cast<std::size_t>(k);
-    para.slownik += liniaSlownika(para.tabele->znaki[w].wartosc, para.tabele->slownik[w].data());
-  }
+  para.slownik = tekstSlownika(*para.tabele);
   return para;
 }
 

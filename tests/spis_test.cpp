@@ -29,10 +29,7 @@ std::unique_ptr<Tabele> spisKawalkami(const std::string& plik) {
 std::unique_ptr<Tabele> spisCiagami(const std::string& plik, std::size_t blok = kRozmiarBloku) {
   Spis spis;
   CzytnikKawalkow czytnik(test::zrodloZTekstu(plik), blok);
-  Ciag ciag{};
-  while (czytnik.nastepnyCiag(ciag)) {
-    spis.policz(ciag);
-  }
+  spis.policzWszystko(czytnik);
   auto t = test::noweTabele();
   spis.zapisz(*t);
   return t;
