@@ -28,7 +28,7 @@ WAIT = 5.0  # seconds to wait for the program to show something
 class Session:
     """The program on a new pseudo-terminal that is its controlling terminal."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, command=None, environment=None):
         self.master, self.slave = pty.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.output = b""
@@ -38,8 +38,8 @@ class Session:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.process = subprocess.Popen(
-            [ZGNIOTEK], cwd=directory, stdin=self.slave, stdout=self.slave,
-            stderr=self.slave, preexec_fn=take_terminal)
+            command or [ZGNIOTEK], cwd=directory, stdin=self.slave, stdout=self.slave,
+            stderr=self.slave, preexec_fn=take_terminal, env=environment)
 
     def close(self):
         if self.process.poll() is None:
@@ -89,18 +89,7 @@ class ShellSession(Session):
     a job, so that Ctrl+Z stops it and fg brings it back."""
 
     def __init__(self, directory):
-        self.master, self.slave = pty.openpty()
-        self.before = termios.tcgetattr(self.slave)
-        self.output = b""
-
-        def take_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        environment = dict(os.environ, PS1="$ ", ENV="")
-        self.process = subprocess.Popen(
-            ["sh", "-i"], cwd=directory, stdin=self.slave, stdout=self.slave,
-            stderr=self.slave, preexec_fn=take_terminal, env=environment)
+        super().__init__(directory, ["sh", "-i"], dict(os.environ, PS1="$ ", ENV=""))
         self.read_until(b"$ ")
 
     def settle(self):
