@@ -335,7 +335,8 @@ void Dekoder::dekodujDwa(Strumien& a, Strumien& b) const {
   Strumien y = b;
   while (x.ile - x.poz >= 64 && y.ile - y.poz >= 64) {
     if (x.slowo.dlugosc != 0 || y.slowo.dlugosc != 0) {
-      if (!dojdzDoKonca(x) || !dojdzDoKonca(y)) {
+      if ((x.slowo.dlugosc != 0 && !dojdzDoKonca(x)) ||
+          (y.slowo.dlugosc != 0 && !dojdzDoKonca(y))) {
         break;
       }
       continue;
@@ -347,10 +348,11 @@ void Dekoder::dekodujDwa(Strumien& a, Strumien& b) const {
   b = y;
 }
 
-// Down the trie bit by bit until the code in the accumulator ends or the bits run out. False
-// when a code character finds the accumulator full.
+// Down the trie bit by bit, one bit at least (the stream has one), until the code in the
+// accumulator ends or the bits run out. False when a code character finds the accumulator
+// full.
 bool Dekoder::dojdzDoKonca(Strumien& s) const {
-  while (s.slowo.dlugosc != 0 && s.poz < s.ile) {
+  do {
     const std::int32_t wiersz = krok(s.slowo, (s.bity[s.poz >> 3] >> (s.poz & 7)) & 1);
     if (wiersz == kPrzepelnienie) {
       return false;
@@ -359,7 +361,7 @@ bool Dekoder::dojdzDoKonca(Strumien& s) const {
     if (wiersz != kBrak) {
       *s.wyjscie++ = wyjscia_[static_cast<std::size_t>(wiersz)][0];
     }
-  }
+  } while (s.slowo.dlugosc != 0 && s.poz < s.ile);
   return true;
 }
 
@@ -373,13 +375,6 @@ bool Dekoder::dekodujStrumien(Strumien& s) const {
       continue;
     }
     // Inside a longer code, or fewer bits left than one look-up takes.
-    if (s.slowo.dlugosc == 0) {
-      const std::int32_t wiersz = krok(s.slowo, (s.bity[s.poz >> 3] >> (s.poz & 7)) & 1);
-      ++s.poz;
-      if (wiersz != kBrak) {
-        *s.wyjscie++ = wyjscia_[static_cast<std::size_t>(wiersz)][0];
-      }
-    }
     if (!dojdzDoKonca(s)) {
       return false;
     }
