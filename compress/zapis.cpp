@@ -1,6 +1,7 @@
 #include "compress/zapis.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/kawalki.hpp"
@@ -27,23 +28,42 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
 }
 
 // Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
-// end: a short code as a whole block, so that the copy does not depend on its length. The
-// length is read before the copy, which could otherwise overwrite it for all the compiler
-// knows.
+// end: the first kBlokKodu characters as one block whatever the code's length, the rest
+// only for the rarer longer codes. The length is read before the copy, which could otherwise
+// overwrite it for all the compiler knows.
 char* TablicaKodow::kopiuj(const Wpis& wpis, char* wyjscie) {
   const std::size_t dlugosc = wpis.dlugosc;
-  if (dlugosc <= kKrotkiKod) {
-    std::memcpy(wyjscie, wpis.krotki.data(), kKrotkiKod);
-  } else {
-    std::memcpy(wyjscie, wpis.kod, dlugosc);
+  std::memcpy(wyjscie, wpis.krotki.data(), kBlokKodu);
+  if (dlugosc > kBlokKodu) [[unlikely]] {
+    std::memcpy(wyjscie + kBlokKodu, wpis.krotki.data() + kBlokKodu, kKrotkiKod - kBlokKodu);
+    if (dlugosc > kKrotkiKod) {
+      std::memcpy(wyjscie + kKrotkiKod, wpis.kod + kKrotkiKod, dlugosc - kKrotkiKod);
+    }
   }
   return wyjscie + dlugosc;
 }
 
-char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
-  for (const char c : tresc) {
-    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
+// The codes of every byte of `bajty`, nothing between them: eight bytes read at once, and
+// each code copied without waiting for the one before it but for its end.
+char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie) const {
+  const char* p = bajty.data();
+  const char* const koniec = p + bajty.size();
+  for (; koniec - p >= 8; p += 8) {
+    std::uint64_t osiem = 0;
+    std::memcpy(&osiem, p, sizeof osiem);
+    for (int i = 0; i < 8; ++i) {
+      const int przesuniecie = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+      wyjscie = kopiuj(wpisy_[(osiem >> przesuniecie) & 0xFF], wyjscie);
+    }
   }
+  for (; p != koniec; ++p) {
+    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(*p)], wyjscie);
+  }
+  return wyjscie;
+}
+
+char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
+  wyjscie = kopiujKody(tresc, wyjscie);
   // A piece holds a line feed only as its last byte, whose entry has ended the piece.
   if (tresc.empty() || tresc.back() != '\n') {
     *wyjscie++ = '\n';
@@ -53,18 +73,27 @@ char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
 
 char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
                                   char* wyjscie) const {
-  // A line feed's entry ends its piece, and the length of the piece starts again from 0
-  // without a branch. Only a line of kMaksKawalka bytes and more needs a branch.
-  std::size_t dlugosc = w_kawalku;
-  for (const char c : dane) {
-    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(c)], wyjscie);
-    dlugosc = (dlugosc + 1) & (std::size_t{0} - static_cast<std::size_t>(c != '\n'));
-    if (dlugosc == kMaksKawalka) [[unlikely]] {
+  // Each step looks at the bytes that the piece in progress can take at the most: up to the
+  // last line feed among them every piece ends at its line feed, whose entry ends it; with
+  // none among them the piece ends after all of them, unless the file's bytes end first.
+  while (!dane.empty()) {
+    const std::size_t do_konca = kMaksKawalka - w_kawalku;
+    std::string_view krok = dane.substr(0, do_konca);
+    const std::size_t lf = krok.rfind('\n');
+    if (lf != std::string_view::npos) {
+      krok = krok.substr(0, lf + 1);
+      wyjscie = kopiujKody(krok, wyjscie);
+      w_kawalku = 0;
+    } else if (krok.size() == do_konca) {
+      wyjscie = kopiujKody(krok, wyjscie);
       *wyjscie++ = '\n';
-      dlugosc = 0;
+      w_kawalku = 0;
+    } else {
+      wyjscie = kopiujKody(krok, wyjscie);
+      w_kawalku += krok.size();
     }
+    dane.remove_prefix(krok.size());
   }
-  w_kawalku = dlugosc;
   return wyjscie;
 }
 

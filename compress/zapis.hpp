@@ -17,8 +17,10 @@
 
 namespace zgniotek {
 
-// Code characters copied as one block whatever the code's length (16); a longer code is
-// copied by its length.
+// Code characters copied as one block whatever the code's length (8).
+constexpr std::size_t kBlokKodu = 8;
+// Code characters kept in the table itself (16, at least kBlokKodu); a longer code is copied
+// from its row by its length.
 constexpr std::size_t kKrotkiKod = 16;
 
 // The code of every byte value, looked up directly: bytes without a row have an empty code
@@ -52,6 +54,7 @@ class TablicaKodow {
     std::size_t dlugosc;
   };
   static char* kopiuj(const Wpis& wpis, char* wyjscie);
+  char* kopiujKody(std::string_view bajty, char* wyjscie) const;
 
   std::array<Wpis, 256> wpisy_{};  // the line feed's followed by the line feed ending its piece
   std::string kod_konca_;          // the line feed's code and a line feed

@@ -60,6 +60,34 @@ TEST(Kodowanie, NajdluzszyKawalekMiesciSie) {
   EXPECT_EQ(zakodowane(tablica, kawalek).size(), kMaksKawalka * dlugi.size() + 1);
 }
 
+// Codes of every length about the sizes copied at once, each character for character, in
+// any order and after any other; the line feed's code too.
+TEST(Kodowanie, KodyKazdejDlugosci) {
+  std::mt19937_64 losuj(77);
+  const std::string znaki = "abcdefghi\n";
+  std::vector<std::string> kody;
+  for (const std::size_t dlugosc : {1, 7, 8, 9, 15, 16, 17, 40, 99, 12}) {
+    std::string kod;
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+      kod += losuj() % 2 == 0 ? '0' : '1';
+    }
+    kody.push_back(kod);
+  }
+  const auto t = test::tabeleZKodami(znaki, kody);
+  const TablicaKodow tablica(*t);
+  for (int proba = 0; proba < 100; ++proba) {
+    std::string tresc;
+    std::string oczekiwane;
+    for (std::size_t i = losuj() % 40; i > 0; --i) {
+      const std::size_t k = losuj() % (znaki.size() - 1);
+      tresc += znaki[k];
+      oczekiwane += kody[k];
+    }
+    EXPECT_EQ(zakodowane(tablica, tresc), oczekiwane + '\n') << tresc;
+    EXPECT_EQ(zakodowane(tablica, tresc + '\n'), oczekiwane + kody.back() + '\n') << tresc;
+  }
+}
+
 // Bytes without NUL encoded in parts of any size end their pieces where a reader would and
 // give what the pieces give one by one; codes longer and shorter than one block copy.
 TEST(Kodowanie, BezNulJakKawalkami) {
@@ -74,9 +102,11 @@ TEST(Kodowanie, BezNulJakKawalkami) {
     const TablicaKodow tablica(*t);
     std::string plik;
     const std::size_t dlugosc = losuj() % 5000;
+    // Lines of every length, some longer than a piece, or mostly short ones; bytes without a
+    // row among them.
+    const std::uint64_t co_ile = proba % 2 == 0 ? 800 : 1 + losuj() % 60;
     for (std::size_t i = 0; i < dlugosc; ++i) {
-      // Lines of every length, some longer than a piece; bytes without a row among them.
-      plik += losuj() % 800 == 0 ? '\n' : "ab\xE9xq"[losuj() % 5];
+      plik += losuj() % co_ile == 0 ? '\n' : "ab\xE9xq"[losuj() % 5];
     }
 
     std::string kawalkami;
