@@ -25,16 +25,22 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
   koniec.kod = kod_konca_.c_str();
   koniec.dlugosc = kod_konca_.size();
   std::memcpy(koniec.krotki.data(), koniec.kod, std::min(koniec.dlugosc, kKrotkiKod));
+  static_assert(kMaksKodu + 1 <= UINT16_MAX, "a length fits its entry");
+  for (std::size_t bajt = 0; bajt < 256; ++bajt) {
+    std::memcpy(poczatki_[bajt].data(), wpisy_[bajt].krotki.data(), kBlokKodu);
+    dlugosci_[bajt] = static_cast<std::uint16_t>(wpisy_[bajt].dlugosc);
+  }
 }
 
 // Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
 // end: the first kBlokKodu characters as one block whatever the code's length, the rest
 // only for the rarer longer codes. The length is read before the copy, which could otherwise
 // overwrite it for all the compiler knows.
-char* TablicaKodow::kopiuj(const Wpis& wpis, char* wyjscie) {
-  const std::size_t dlugosc = wpis.dlugosc;
-  std::memcpy(wyjscie, wpis.krotki.data(), kBlokKodu);
+char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie) const {
+  const std::size_t dlugosc = dlugosci_[bajt];
+  std::memcpy(wyjscie, poczatki_[bajt].data(), kBlokKodu);
   if (dlugosc > kBlokKodu) [[unlikely]] {
+    const Wpis& wpis = wpisy_[bajt];
     std::memcpy(wyjscie + kBlokKodu, wpis.krotki.data() + kBlokKodu, kKrotkiKod - kBlokKodu);
     if (dlugosc > kKrotkiKod) {
       std::memcpy(wyjscie + kKrotkiKod, wpis.kod + kKrotkiKod, dlugosc - kKrotkiKod);
@@ -53,11 +59,11 @@ char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie) const {
     std::memcpy(&osiem, p, sizeof osiem);
     for (int i = 0; i < 8; ++i) {
       const int przesuniecie = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-      wyjscie = kopiuj(wpisy_[(osiem >> przesuniecie) & 0xFF], wyjscie);
+      wyjscie = kopiuj(static_cast<unsigned char>(osiem >> przesuniecie), wyjscie);
     }
   }
   for (; p != koniec; ++p) {
-    wyjscie = kopiuj(wpisy_[static_cast<unsigned char>(*p)], wyjscie);
+    wyjscie = kopiuj(static_cast<unsigned char>(*p), wyjscie);
   }
   return wyjscie;
 }

@@ -53,11 +53,14 @@ class TablicaKodow {
     const char* kod;                      // never null: an empty code points to ""
     std::size_t dlugosc;
   };
-  static char* kopiuj(const Wpis& wpis, char* wyjscie);
+  char* kopiuj(unsigned char bajt, char* wyjscie) const;
   char* kopiujKody(std::string_view bajty, char* wyjscie) const;
 
   std::array<Wpis, 256> wpisy_{};  // the line feed's followed by the line feed ending its piece
-  std::string kod_konca_;          // the line feed's code and a line feed
+  // What every copy reads, apart, so that a byte indexes each directly.
+  std::array<std::array<char, kBlokKodu>, 256> poczatki_{};  // the first characters
+  std::array<std::uint16_t, 256> dlugosci_{};                // lengths, at most kMaksKodu + 1
+  std::string kod_konca_;                                    // the line feed's code and a line feed
   std::size_t najdluzszy_ = 0;
 };
 
