@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
@@ -27,43 +28,76 @@ void Spis::policz(const Kawalek& kawalek) {
 }
 
 void Spis::policzBezNul(std::string_view dane) {
-  // Four tables, so that neighbouring equal bytes do not wait for each other's increment;
-  // 32 bits hold the counts of one part of kCzescSpisu bytes.
-  constexpr std::size_t kCzescSpisu = std::size_t{1} << 30;
-  while (!dane.empty()) {
-    const std::string_view czesc = dane.substr(0, kCzescSpisu);
-    dane.remove_prefix(czesc.size());
-    std::array<std::array<std::uint32_t, 256>, 4> licz{};
-    const auto* p = reinterpret_cast<const unsigned char*>(czesc.data());
-    const auto* const koniec = p + czesc.size();
-    for (; koniec - p >= 4; p += 4) {
-      ++licz[0][p[0]];
-      ++licz[1][p[1]];
-      ++licz[2][p[2]];
-      ++licz[3][p[3]];
+  // Two neighbouring bytes make one index of a table of pairs: half the increments of
+  // counting the bytes one by one, and the few pairs that a text uses stay in the nearest
+  // cache.
+  if (pary_.empty()) {
+    pary_.assign(kPar, 0);
+  }
+  std::uint64_t* const pary = pary_.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(dane.data());
+  const auto* const koniec = p + dane.size();
+  for (; koniec - p >= 8; p += 8) {
+    std::uint64_t osiem = 0;
+    std::memcpy(&osiem, p, sizeof osiem);
+    ++pary[osiem & 0xFFFF];
+    ++pary[(osiem >> 16) & 0xFFFF];
+    ++pary[(osiem >> 32) & 0xFFFF];
+    ++pary[osiem >> 48];
+  }
+  for (; p != koniec; ++p) {
+    ++ilosc_[*p];
+  }
+  przeniesPary(dane.size() / 8 * 4);
+
+  // Characters new in this run take rows in the order they first appear; once all are found
+  // the rest of the run need not be looked at.
+  int nowych = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    nowych += ilosc_[b] != 0 && !widziany_[b] ? 1 : 0;
+  }
+  for (const char c : dane) {
+    if (nowych == 0) {
+      break;
     }
-    for (; p != koniec; ++p) {
-      ++licz[0][*p];
-    }
-    int nowych = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-      const std::uint64_t ile = std::uint64_t{licz[0][b]} + licz[1][b] + licz[2][b] + licz[3][b];
-      nowych += ile != 0 && !widziany_[b] ? 1 : 0;
-      ilosc_[b] += static_cast<std::int64_t>(ile);
-    }
-    // Characters new in this part take rows in the order they first appear; once all are
-    // found the rest of the part need not be looked at.
-    for (const char c : czesc) {
-      if (nowych == 0) {
-        break;
-      }
-      const auto bajt = static_cast<unsigned char>(c);
-      if (!widziany_[bajt]) {
-        dodajWiersz(bajt);
-        --nowych;
-      }
+    const auto bajt = static_cast<unsigned char>(c);
+    if (!widziany_[bajt]) {
+      dodajWiersz(bajt);
+      --nowych;
     }
   }
+}
+
+// Adds the `par` pairs counted since the last time to the counts of their bytes and empties
+// the table. The rows of the bytes met before, by the pair's byte in the upper half of the
+// index, hold all of them unless a new byte is there: only then does it go through the
+// whole table.
+void Spis::przeniesPary(std::uint64_t par) {
+  std::uint64_t przeniesione = 0;
+  for (std::size_t wiersz = 0; wiersz < 256; ++wiersz) {
+    if (widziany_[wiersz]) {
+      przeniesione += przeniesWiersz(wiersz);
+    }
+  }
+  for (std::size_t wiersz = 0; wiersz < 256 && przeniesione != par; ++wiersz) {
+    if (!widziany_[wiersz]) {
+      przeniesione += przeniesWiersz(wiersz);
+    }
+  }
+}
+
+// Adds the pairs of one row to the counts of both their bytes, empties the row and returns
+// how many pairs it held.
+std::uint64_t Spis::przeniesWiersz(std::size_t wiersz) {
+  std::uint64_t* const pary = pary_.data() + wiersz * 256;
+  std::uint64_t w_wierszu = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    w_wierszu += pary[b];
+    ilosc_[b] += static_cast<std::int64_t>(pary[b]);
+    pary[b] = 0;
+  }
+  ilosc_[wiersz] += static_cast<std::int64_t>(w_wierszu);
+  return w_wierszu;
 }
 
 void Spis::policz(const Ciag& ciag) {

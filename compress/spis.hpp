@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/kawalki.hpp"
 #include "common/tabele.hpp"
@@ -34,12 +35,18 @@ class Spis {
 
  private:
   void dodajWiersz(unsigned char bajt);
+  void przeniesPary(std::uint64_t par);
+  std::uint64_t przeniesWiersz(std::size_t wiersz);
+
+  // Entries of the table of pairs of bytes: one for each two byte values.
+  static constexpr std::size_t kPar = std::size_t{1} << 16;
 
   std::array<std::int64_t, 256> ilosc_{};               // occurrences of each byte value
   std::array<bool, 256> widziany_{};                    // byte value already met
   std::array<unsigned char, kMaksZnakow> kolejnosc_{};  // byte value of each row
   int wierszy_ = 0;                                     // rows taken
   std::int64_t za_nul_ = 0;                             // bytes from a NUL to its piece's end
+  std::vector<std::uint64_t> pary_;  // pairs counted in the run in progress, kPar once used
 };
 
 // One line of the census listing: "97: 5\n".
