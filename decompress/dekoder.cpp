@@ -4,14 +4,11 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
+#include "decompress/pakowanie.hpp"
 
 namespace zgniotek {
 
@@ -24,8 +21,6 @@ constexpr std::int32_t kPrzepelnienie = -2;  // the accumulator holds kMaksKodu 
 
 // Bytes of the compressed file packed into bits at once (16 KiB).
 constexpr std::size_t kZnakowNaRaz = std::size_t{16} << 10;
-// Bytes past the packed bits that one 8-byte read or write reaches.
-constexpr std::size_t kZapasBitow = 8;
 // Look-ups after one 8-byte read: it gives at least 57 bits.
 constexpr int kSkokowNaOdczyt = 4;
 static_assert(kSkokowNaOdczyt * kBityTablicy <= 57, "the look-ups of one read find their bits");
@@ -41,97 +36,6 @@ std::uint64_t wczytaj64(const std::uint8_t* p) {
     }
   }
   return wartosc;
-}
-
-void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &wartosc, sizeof wartosc);
-  } else {
-    for (int i = 0; i < 8; ++i) {
-      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
-    }
-  }
-}
-
-// Bytes looked at in one step of packing.
-constexpr unsigned kZnakowNaZbior = 32;
-
-// Which of the sixteen bytes at `p` are code characters, and their lowest bits: one bit per
-// byte, the first byte in the lowest bit.
-void maskiSzesnastu(const char* p, std::uint32_t& wazne, std::uint32_t& bity) {
-#if defined(__SSE2__) || defined(_M_X64)
-  // '0' is 0x30 and '1' is 0x31: no other byte is 0x30 without its lowest bit. The lowest
-  // bit of each byte, moved to the top of the byte, gives its bit in the movemask.
-  const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i kod = _mm_cmpeq_epi8(_mm_and_si128(bajty, _mm_set1_epi8(static_cast<char>(0xFE))),
-                                     _mm_set1_epi8(0x30));
-  wazne = static_cast<std::uint32_t>(_mm_movemask_epi8(kod));
-  bity = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi64(bajty, 7)));
-#else
-  wazne = 0;
-  bity = 0;
-  for (unsigned i = 0; i < 16; ++i) {
-    wazne |= (p[i] == '0' || p[i] == '1' ? 1u : 0u) << i;
-    bity |= static_cast<std::uint32_t>(p[i] & 1) << i;
-  }
-#endif
-}
-
-// The code characters among the kZnakowNaZbior bytes at `p`, as bits: the first one in the
-// lowest bit. Returns how many there are; every other byte is skipped.
-unsigned zbierz(const char* p, std::uint64_t& bity) {
-  std::uint32_t wazne_0 = 0;
-  std::uint32_t bity_0 = 0;
-  std::uint32_t wazne_1 = 0;
-  std::uint32_t bity_1 = 0;
-  maskiSzesnastu(p, wazne_0, bity_0);
-  maskiSzesnastu(p + 16, wazne_1, bity_1);
-  std::uint64_t inne = ~(std::uint64_t{wazne_0} | std::uint64_t{wazne_1} << 16) & 0xFFFFFFFF;
-  bity = std::uint64_t{bity_0} | std::uint64_t{bity_1} << 16;
-  // Most often at most one byte is something else (a line feed): its bit goes without a
-  // branch, and the bits above it move down one place.
-  const int pierwszy = std::countr_zero(inne | (std::uint64_t{1} << kZnakowNaZbior));
-  const std::uint64_t nizej = (std::uint64_t{1} << pierwszy) - 1;
-  bity = (bity & nizej) | ((bity >> 1) & ~nizej);
-  unsigned ile = inne != 0 ? kZnakowNaZbior - 1 : kZnakowNaZbior;
-  // Any others, now a place lower, go from the highest down, so that lower places hold.
-  for (inne = (inne & (inne - 1)) >> 1; inne != 0; --ile) {
-    const std::uint64_t pod = (std::uint64_t{1} << (std::bit_width(inne) - 1)) - 1;
-    bity = (bity & pod) | ((bity >> 1) & ~pod);
-    inne &= pod;
-  }
-  return ile;
-}
-
-// Packs the code characters of `znaki` into `bity`, the first in the lowest bit of the first
-// byte, and skips every other byte. Returns the number of bits. `bity` has room for
-// znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
-std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
-  std::uint8_t* const poczatek = bity;
-  std::uint64_t rejestr = 0;  // bits not yet stored, fewer than eight between steps
-  unsigned w_rejestrze = 0;
-  const auto dopisz = [&](std::uint64_t nowe, unsigned ile) {
-    rejestr |= nowe << w_rejestrze;
-    w_rejestrze += ile;
-    zapisz64(bity, rejestr);
-    bity += w_rejestrze >> 3;
-    rejestr >>= w_rejestrze & ~7u;
-    w_rejestrze &= 7;
-  };
-  const char* p = znaki.data();
-  const char* const koniec = p + znaki.size();
-  for (; koniec - p >= kZnakowNaZbior; p += kZnakowNaZbior) {
-    std::uint64_t nowe = 0;
-    const unsigned ile = zbierz(p, nowe);
-    dopisz(nowe, ile);
-  }
-  for (; p != koniec; ++p) {
-    if (*p == '0' || *p == '1') {
-      dopisz(static_cast<std::uint64_t>(*p & 1), 1);
-    }
-  }
-  zapisz64(bity, rejestr);
-  return static_cast<std::size_t>(bity - poczatek) * 8 + w_rejestrze;
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "decompress/pakowanie.hpp"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+// The wide packing needs the compiler's per-function targets and its CPU checks.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZGNIOTEK_SZEROKO 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace zgniotek {
+
+namespace {
+
+void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &wartosc, sizeof wartosc);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
+    }
+  }
+}
+
+// Bytes looked at in one step of packing.
+constexpr unsigned kZnakowNaZbior = 32;
+
+// Which of the sixteen bytes at `p` are code characters, and their lowest bits: one bit per
+// byte, the first byte in the lowest bit.
+void maskiSzesnastu(const char* p, std::uint32_t& wazne, std::uint32_t& bity) {
+#if defined(__SSE2__) || defined(_M_X64)
+  // '0' is 0x30 and '1' is 0x31: no other byte is 0x30 without its lowest bit. The lowest
+  // bit of each byte, moved to the top of the byte, gives its bit in the movemask.
+  const __m128i bajty = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i kod = _mm_cmpeq_epi8(_mm_and_si128(bajty, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                     _mm_set1_epi8(0x30));
+  wazne = static_cast<std::uint32_t>(_mm_movemask_epi8(kod));
+  bity = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi64(bajty, 7)));
+#else
+  wazne = 0;
+  bity = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    wazne |= (p[i] == '0' || p[i] == '1' ? 1u : 0u) << i;
+    bity |= static_cast<std::uint32_t>(p[i] & 1) << i;
+  }
+#endif
+}
+
+// The code characters among the kZnakowNaZbior bytes at `p`, as bits: the first one in the
+// lowest bit. Returns how many there are; every other byte is skipped.
+unsigned zbierz(const char* p, std::uint64_t& bity) {
+  std::uint32_t wazne_0 = 0;
+  std::uint32_t bity_0 = 0;
+  std::uint32_t wazne_1 = 0;
+  std::uint32_t bity_1 = 0;
+  maskiSzesnastu(p, wazne_0, bity_0);
+  maskiSzesnastu(p + 16, wazne_1, bity_1);
+  std::uint64_t inne = ~(std::uint64_t{wazne_0} | std::uint64_t{wazne_1} << 16) & 0xFFFFFFFF;
+  bity = std::uint64_t{bity_0} | std::uint64_t{bity_1} << 16;
+  // Most often at most one byte is something else (a line feed): its bit goes without a
+  // branch, and the bits above it move down one place.
+  const int pierwszy = std::countr_zero(inne | (std::uint64_t{1} << kZnakowNaZbior));
+  const std::uint64_t nizej = (std::uint64_t{1} << pierwszy) - 1;
+  bity = (bity & nizej) | ((bity >> 1) & ~nizej);
+  unsigned ile = inne != 0 ? kZnakowNaZbior - 1 : kZnakowNaZbior;
+  // Any others, now a place lower, go from the highest down, so that lower places hold.
+  for (inne = (inne & (inne - 1)) >> 1; inne != 0; --ile) {
+    const std::uint64_t pod = (std::uint64_t{1} << (std::bit_width(inne) - 1)) - 1;
+    bity = (bity & pod) | ((bity >> 1) & ~pod);
+    inne &= pod;
+  }
+  return ile;
+}
+
+// The packed bits, stored eight bytes at a time; fewer than eight wait between steps.
+class Pakunek {
+ public:
+  explicit Pakunek(std::uint8_t* bity) : poczatek_(bity), bity_(bity) {}
+
+  // Appends the `ile` lowest bits of `nowe` (at most 56); the bits above them are 0.
+  void dopisz(std::uint64_t nowe, unsigned ile) {
+    rejestr_ |= nowe << w_rejestrze_;
+    w_rejestrze_ += ile;
+    zapisz64(bity_, rejestr_);
+    bity_ += w_rejestrze_ >> 3;
+    rejestr_ >>= w_rejestrze_ & ~7u;
+    w_rejestrze_ &= 7;
+  }
+
+  // Appends the code characters of the bytes from `p` to `koniec` one by one; returns the
+  // number of bits in all.
+  std::size_t dokoncz(const char* p, const char* koniec) {
+    for (; p != koniec; ++p) {
+      if (*p == '0' || *p == '1') {
+        dopisz(static_cast<std::uint64_t>(*p & 1), 1);
+      }
+    }
+    zapisz64(bity_, rejestr_);
+    return static_cast<std::size_t>(bity_ - poczatek_) * 8 + w_rejestrze_;
+  }
+
+ private:
+  std::uint8_t* const poczatek_;
+  std::uint8_t* bity_;
+  std::uint64_t rejestr_ = 0;
+  unsigned w_rejestrze_ = 0;
+};
+
+#ifdef ZGNIOTEK_SZEROKO
+// The code characters among the 32 bytes at `p`, as bits, the first in the lowest bit;
+// returns how many there are. The bits of the other bytes are taken out in one instruction.
+__attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzSzeroko(const char* p,
+                                                                   std::uint64_t& bity) {
+  const __m256i bajty = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i kod = _mm256_cmpeq_epi8(
+      _mm256_and_si256(bajty, _mm256_set1_epi8(static_cast<char>(0xFE))), _mm256_set1_epi8(0x30));
+  const auto wazne = static_cast<std::uint32_t>(_mm256_movemask_epi8(kod));
+  const auto wszystkie =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi64(bajty, 7)));
+  bity = _pext_u32(wszystkie, wazne);
+  return static_cast<unsigned>(std::popcount(wazne));
+}
+#endif
+
+}  // namespace
+
+std::size_t spakujWasko(std::string_view znaki, std::uint8_t* bity) {
+  Pakunek pakunek(bity);
+  const char* p = znaki.data();
+  const char* const koniec = p + znaki.size();
+  for (; koniec - p >= kZnakowNaZbior; p += kZnakowNaZbior) {
+    std::uint64_t nowe = 0;
+    const unsigned ile = zbierz(p, nowe);
+    pakunek.dopisz(nowe, ile);
+  }
+  return pakunek.dokoncz(p, koniec);
+}
+
+#ifdef ZGNIOTEK_SZEROKO
+__attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujSzeroko(std::string_view znaki,
+                                                                      std::uint8_t* bity) {
+  Pakunek pakunek(bity);
+  const char* p = znaki.data();
+  const char* const koniec = p + znaki.size();
+  for (; koniec - p >= 32; p += 32) {
+    std::uint64_t nowe = 0;
+    const unsigned ile = zbierzSzeroko(p, nowe);
+    pakunek.dopisz(nowe, ile);
+  }
+  return pakunek.dokoncz(p, koniec);
+}
+
+bool szerokiePakowanie() {
+  static const bool szeroko = [] {
+    if (__builtin_cpu_supports("avx2") == 0 || __builtin_cpu_supports("bmi2") == 0 ||
+        __builtin_cpu_supports("popcnt") == 0) {
+      return false;
+    }
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(0, &a, &b, &c, &d) == 0) {
+      return false;
+    }
+    // "AuthenticAMD" and "HygonGenuine", in the order ebx, edx, ecx.
+    const bool amd = (b == 0x68747541 && d == 0x69746e65 && c == 0x444d4163) ||
+                     (b == 0x6f677948 && d == 0x6e65476e && c == 0x656e6975);
+    if (!amd) {
+      return true;
+    }
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
+      return false;
+    }
+    // AMD's bit extraction is fast from family 19h (Zen 3) on.
+    unsigned rodzina = (a >> 8) & 0xF;
+    if (rodzina == 0xF) {
+      rodzina += (a >> 20) & 0xFF;
+    }
+    return rodzina >= 0x19;
+  }();
+  return szeroko;
+}
+#else
+std::size_t spakujSzeroko(std::string_view znaki, std::uint8_t* bity) {
+  return spakujWasko(znaki, bity);
+}
+
+bool szerokiePakowanie() {
+  return false;
+}
+#endif
+
+std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
+  return szerokiePakowanie() ? spakujSzeroko(znaki, bity) : spakujWasko(znaki, bity);
+}
+
+}  // namespace zgniotek

@@ -1,0 +1,28 @@
+// Packing the code characters of the compressed file into bits before they are decoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zgniotek {
+
+// Bytes past the packed bits that a packing writes, and that one 8-byte read of them reaches.
+constexpr std::size_t kZapasBitow = 8;
+
+// Packs the code characters ('0' and '1') of `znaki` into `bity`, the first in the lowest bit
+// of the first byte, and skips every other byte. Returns the number of bits. `bity` has room
+// for znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
+std::size_t spakuj(std::string_view znaki, std::uint8_t* bity);
+
+// The same, 32 bytes at a time (with SSE2 where the compiler has it).
+std::size_t spakujWasko(std::string_view znaki, std::uint8_t* bity);
+
+// The same, 64 bytes at a time with AVX2 and BMI2; only where szerokiePakowanie().
+std::size_t spakujSzeroko(std::string_view znaki, std::uint8_t* bity);
+
+// Whether this machine has AVX2 and a fast BMI2 bit extraction (older AMD processors have it
+// in microcode, many times slower than the other way).
+bool szerokiePakowanie();
+
+}  // namespace zgniotek
