@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "common/kawalki.hpp"
@@ -25,17 +26,13 @@ constexpr std::size_t kZnakowNaRaz = std::size_t{16} << 10;
 constexpr int kSkokowNaOdczyt = 4;
 static_assert(kSkokowNaOdczyt * kBityTablicy <= 57, "the look-ups of one read find their bits");
 
-// Eight bytes as a number, the first in the lowest bits, whatever the machine's byte order.
-std::uint64_t wczytaj64(const std::uint8_t* p) {
-  std::uint64_t wartosc = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&wartosc, p, sizeof wartosc);
-  } else {
-    for (int i = 0; i < 8; ++i) {
-      wartosc |= std::uint64_t{p[i]} << (8 * i);
-    }
-  }
-  return wartosc;
+// A look-up's entry as one number, the bytes of Dekoder::Skok from the lowest bits up: its
+// characters, how many there are and the bits they take.
+unsigned ileZnakow(std::uint64_t skok) {
+  return static_cast<unsigned>(skok >> 48) & 0xFF;
+}
+unsigned ileBitow(std::uint64_t skok) {
+  return static_cast<unsigned>(skok >> 56);
 }
 
 }  // namespace
@@ -93,10 +90,11 @@ std::int32_t Dekoder::dodajKod(const char* kod) {
 // that follow one another from an empty accumulator within those bits, or the node they
 // reach when none ends.
 void Dekoder::zbudujSkoki() {
-  skoki_.assign(std::size_t{1} << kBityTablicy, Skok{});
+  static_assert(offsetof(Skok, ile) == 6 && offsetof(Skok, bity) == 7, "ileZnakow(), ileBitow()");
+  skoki_.assign(std::size_t{1} << kBityTablicy, 0);
   cele_.assign(skoki_.size(), kKorzen);
   for (std::size_t bity = 0; bity < skoki_.size(); ++bity) {
-    Skok& skok = skoki_[bity];
+    Skok skok{};
     std::int32_t wezel = kKorzen;
     for (int i = 0; i < kBityTablicy && skok.ile < kZnakowNaSkok; ++i) {
       wezel = wezly_[static_cast<std::size_t>(wezel)].dzieci[(bity >> i) & 1];
@@ -111,6 +109,9 @@ void Dekoder::zbudujSkoki() {
       skok.bity = kBityTablicy;
       cele_[bity] = wezel;
     }
+    std::array<std::uint8_t, sizeof skok> bajty{};
+    std::memcpy(bajty.data(), &skok, sizeof skok);
+    skoki_[bity] = wczytaj64(bajty.data());
   }
 }
 
@@ -208,23 +209,23 @@ char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
 // has kSkokowNaOdczyt * kBityTablicy bits left, or kBityTablicy for one look-up.
 bool Dekoder::skocz(Strumien& s, int skokow) const {
   constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  const Skok* const skoki = skoki_.data();
+  const std::uint64_t* const skoki = skoki_.data();
   std::size_t poz = s.poz;
   char* wyjscie = s.wyjscie;
   std::uint64_t bufor = wczytaj64(s.bity + (poz >> 3)) >> (poz & 7);
   bool dalej = true;
   for (; skokow > 0; --skokow) {
-    const Skok& skok = skoki[bufor & kMaska];
-    if (skok.ile == 0) {
+    const std::uint64_t skok = skoki[bufor & kMaska];
+    if (ileZnakow(skok) == 0) {
       s.slowo = {cele_[bufor & kMaska], kBityTablicy};
       poz += kBityTablicy;
       dalej = false;
       break;
     }
-    std::memcpy(wyjscie, &skok, sizeof skok);
-    wyjscie += skok.ile;
-    bufor >>= skok.bity;
-    poz += skok.bity;
+    zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie), skok);
+    wyjscie += ileZnakow(skok);
+    bufor >>= ileBitow(skok);
+    poz += ileBitow(skok);
   }
   s.poz = poz;
   s.wyjscie = wyjscie;
@@ -235,21 +236,66 @@ bool Dekoder::skocz(Strumien& s, int skokow) const {
 // inside a longer code goes down the trie to its end first. What is left of them, and a
 // full accumulator, are for dekodujStrumien().
 void Dekoder::dekodujDwa(Strumien& a, Strumien& b) const {
-  Strumien x = a;
-  Strumien y = b;
-  while (x.ile - x.poz >= 64 && y.ile - y.poz >= 64) {
-    if (x.slowo.dlugosc != 0 || y.slowo.dlugosc != 0) {
-      if ((x.slowo.dlugosc != 0 && !dojdzDoKonca(x)) ||
-          (y.slowo.dlugosc != 0 && !dojdzDoKonca(y))) {
+  while (a.ile - a.poz >= 64 && b.ile - b.poz >= 64) {
+    if (a.slowo.dlugosc != 0 || b.slowo.dlugosc != 0) {
+      if ((a.slowo.dlugosc != 0 && !dojdzDoKonca(a)) ||
+          (b.slowo.dlugosc != 0 && !dojdzDoKonca(b))) {
         break;
       }
       continue;
     }
-    skocz(x, kSkokowNaOdczyt);
-    skocz(y, kSkokowNaOdczyt);
+    skoczDwa(a, b);
   }
-  a = x;
-  b = y;
+}
+
+// Look-ups in both streams in turn, from empty accumulators, while both have 64 bits left
+// and neither meets a code longer than a look-up: that one's accumulator then holds the
+// bits it looked up. The streams are taken into locals, which no write of the output can
+// change, so that they stay in registers.
+void Dekoder::skoczDwa(Strumien& a, Strumien& b) const {
+  constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
+  const std::uint64_t* const skoki = skoki_.data();
+  const std::uint8_t* const bity_a = a.bity;
+  const std::uint8_t* const bity_b = b.bity;
+  const std::size_t koniec_a = a.ile - 64;
+  const std::size_t koniec_b = b.ile - 64;
+  std::size_t poz_a = a.poz;
+  std::size_t poz_b = b.poz;
+  char* wyjscie_a = a.wyjscie;
+  char* wyjscie_b = b.wyjscie;
+  bool dalej = true;
+  while (dalej && poz_a <= koniec_a && poz_b <= koniec_b) {
+    std::uint64_t bufor_a = wczytaj64(bity_a + (poz_a >> 3)) >> (poz_a & 7);
+    std::uint64_t bufor_b = wczytaj64(bity_b + (poz_b >> 3)) >> (poz_b & 7);
+    for (int i = 0; i < kSkokowNaOdczyt; ++i) {
+      const std::uint64_t skok_a = skoki[bufor_a & kMaska];
+      const std::uint64_t skok_b = skoki[bufor_b & kMaska];
+      if (ileZnakow(skok_a) == 0 || ileZnakow(skok_b) == 0) [[unlikely]] {
+        if (ileZnakow(skok_a) == 0) {
+          a.slowo = {cele_[bufor_a & kMaska], kBityTablicy};
+          poz_a += kBityTablicy;
+        }
+        if (ileZnakow(skok_b) == 0) {
+          b.slowo = {cele_[bufor_b & kMaska], kBityTablicy};
+          poz_b += kBityTablicy;
+        }
+        dalej = false;
+        break;
+      }
+      zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie_a), skok_a);
+      zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie_b), skok_b);
+      wyjscie_a += ileZnakow(skok_a);
+      wyjscie_b += ileZnakow(skok_b);
+      bufor_a >>= ileBitow(skok_a);
+      bufor_b >>= ileBitow(skok_b);
+      poz_a += ileBitow(skok_a);
+      poz_b += ileBitow(skok_b);
+    }
+  }
+  a.poz = poz_a;
+  b.poz = poz_b;
+  a.wyjscie = wyjscie_a;
+  b.wyjscie = wyjscie_b;
 }
 
 // Down the trie bit by bit, one bit at least (the stream has one), until the code in the

@@ -29,9 +29,9 @@
 
 namespace zgniotek {
 
-// Code bits looked up at once from the start of a code (a table of 4096 entries of 8 bytes,
-// which fits the first-level cache).
-constexpr int kBityTablicy = 12;
+// Code bits looked up at once from the start of a code (a table of 16384 entries of 8 bytes,
+// 128 KiB, which the second-level cache holds; measured faster than 12 bits in the first).
+constexpr int kBityTablicy = 14;
 // Characters that one look-up writes at the most (1 to 6).
 constexpr int kZnakowNaSkok = 6;
 // Bytes that a look-up may write past the characters it keeps.
@@ -92,13 +92,14 @@ class Dekoder {
   char* dekodujBity(std::string_view tresc, char* wyjscie);
   bool skocz(Strumien& s, int skokow) const;
   void dekodujDwa(Strumien& a, Strumien& b) const;
+  void skoczDwa(Strumien& a, Strumien& b) const;
   bool dojdzDoKonca(Strumien& s) const;
   bool dekodujStrumien(Strumien& s) const;
   std::int32_t krok(Slowo& slowo, int bit) const;
 
   std::vector<Wezel> wezly_;
-  std::vector<Skok> skoki_;
-  std::vector<std::int32_t> cele_;  // for a look-up that completes no code: the node it reaches
+  std::vector<std::uint64_t> skoki_;  // each a Skok as one number, the first byte lowest
+  std::vector<std::int32_t> cele_;    // for a look-up that completes no code: the node it reaches
   std::array<std::string, kMaksZnakow> wyjscia_{};  // what a match of each row writes
   std::string po_pustym_;  // what a byte that leaves the accumulator empty writes
   bool puste_kody_ = false;

@@ -18,16 +18,6 @@ namespace zgniotek {
 
 namespace {
 
-void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &wartosc, sizeof wartosc);
-  } else {
-    for (int i = 0; i < 8; ++i) {
-      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
-    }
-  }
-}
-
 // Bytes looked at in one step of packing.
 constexpr unsigned kZnakowNaZbior = 32;
 

@@ -1,14 +1,40 @@
 // Packing the code characters of the compressed file into bits before they are decoded.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zgniotek {
 
 // Bytes past the packed bits that a packing writes, and that one 8-byte read of them reaches.
 constexpr std::size_t kZapasBitow = 8;
+
+// Eight bytes as a number, the first in the lowest bits, whatever the machine's byte order.
+inline std::uint64_t wczytaj64(const std::uint8_t* p) {
+  std::uint64_t wartosc = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&wartosc, p, sizeof wartosc);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      wartosc |= std::uint64_t{p[i]} << (8 * i);
+    }
+  }
+  return wartosc;
+}
+
+// The number back as eight bytes, the lowest bits first.
+inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &wartosc, sizeof wartosc);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
+    }
+  }
+}
 
 // Packs the code characters ('0' and '1') of `znaki` into `bity`, the first in the lowest bit
 // of the first byte, and skips every other byte. Returns the number of bits. `bity` has room
