@@ -20,8 +20,8 @@ constexpr std::int32_t kMartwy = 1;          // an accumulator no code starts wi
 constexpr std::int32_t kBrak = -1;           // no row matches
 constexpr std::int32_t kPrzepelnienie = -2;  // the accumulator holds kMaksKodu characters
 
-// Bytes of the compressed file packed into bits at once (16 KiB).
-constexpr std::size_t kZnakowNaRaz = std::size_t{16} << 10;
+// Bytes of the compressed file packed into bits at once: a whole step.
+constexpr std::size_t kZnakowNaRaz = kBajtowNaKrokBitami;
 // Look-ups after one 8-byte read: it gives at least 57 bits.
 constexpr int kSkokowNaOdczyt = 4;
 static_assert(kSkokowNaOdczyt * kBityTablicy <= 57, "the look-ups of one read find their bits");
@@ -334,7 +334,7 @@ bool Dekoder::dekodujStrumien(Strumien& s) const {
 
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
   Dekodowanie wynik = Dekodowanie::gotowe;
-  kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane, bool) {
+  kazdyKrok(czytnik, dekoder.bajtowNaKrok(), [&](std::string_view dane, bool) {
     char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
     if (koniec == nullptr) {
       wynik = Dekodowanie::nie_pasuje;
@@ -364,7 +364,7 @@ bool zapiszPlik() {
   Dekoder dekoder(tabele);
   BuforZapisu bufor(
       [&](const char* dane, std::size_t ile) { return plik_po_dekompresji.zapisz(dane, ile); },
-      dekoder.najwiecejNa(kBajtowNaKrok));
+      dekoder.najwiecejNaKrok());
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_po_kompresji.czytaj(dokad, ile); });
   switch (dekodujWszystko(czytnik, dekoder, bufor)) {

@@ -36,6 +36,10 @@ constexpr int kBityTablicy = 14;
 constexpr int kZnakowNaSkok = 6;
 // Bytes that a look-up may write past the characters it keeps.
 constexpr std::size_t kNadmiarSkoku = 8;
+// Bytes of the compressed file that one step decodes where each byte writes one character
+// at the most (64 KiB): longer steps end fewer streams. Other dictionaries, which may write
+// up to kMaksZnakow bytes for a byte, take kBajtowNaKrok.
+constexpr std::size_t kBajtowNaKrokBitami = std::size_t{64} << 10;
 
 class Dekoder {
  public:
@@ -48,6 +52,10 @@ class Dekoder {
   std::size_t najwiecejNa(std::size_t ile) const {
     return ile * najwiecej_na_bajt_ + kNadmiarSkoku;
   }
+  // Bytes of the compressed file that one step of dekodujWszystko() takes at the most.
+  std::size_t bajtowNaKrok() const { return puste_kody_ ? kBajtowNaKrok : kBajtowNaKrokBitami; }
+  // Room in the output buffer that one step of dekodujWszystko() needs.
+  std::size_t najwiecejNaKrok() const { return najwiecejNa(bajtowNaKrok()); }
 
   // Decodes the bytes `tresc` of the compressed file, the accumulator going on from the
   // bytes before them. Writes at `wyjscie`, which has room for najwiecejNa(tresc.size())
@@ -115,7 +123,7 @@ enum class Dekodowanie {
 };
 
 // Decodes every piece that `czytnik` reads into `bufor`, which has room for
-// dekoder.najwiecejNa(kBajtowNaKrok) bytes a step. The buffer's rest is the caller's to
+// dekoder.najwiecejNaKrok() bytes a step. The buffer's rest is the caller's to
 // write.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
 

@@ -68,7 +68,7 @@ inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& s
         wynik.append(dane, ile);
         return true;
       },
-      dekoder.najwiecejNa(kBajtowNaKrok));
+      dekoder.najwiecejNaKrok());
   CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany), blok);
   const Dekodowanie koniec = dekodujWszystko(czytnik, dekoder, bufor);
   wymagaj(koniec != Dekodowanie::blad_zapisu && bufor.dokoncz());
