@@ -22,6 +22,8 @@ constexpr std::int32_t kPrzepelnienie = -2;  // the accumulator holds kMaksKodu 
 
 // Bytes of the compressed file packed into bits at once: a whole step.
 constexpr std::size_t kZnakowNaRaz = kBajtowNaKrokBitami;
+// Streams of a part decoded side by side (4: 2, 3 and 5 measured slower).
+constexpr std::size_t kStrumieni = 4;
 // Look-ups after one 8-byte read: it gives at least 57 bits.
 constexpr int kSkokowNaOdczyt = 4;
 static_assert(kSkokowNaOdczyt * kBityTablicy <= 57, "the look-ups of one read find their bits");
@@ -157,48 +159,148 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
   return wyjscie;
 }
 
+// All streams a round of look-ups at a time while all have the bits for one; a stream inside
+// a longer code goes down the trie to its end first. What is left of them, and a full
+// accumulator, are for dekodujStrumien().
+template <std::size_t N>
+void Dekoder::dekodujWiele(std::array<Strumien, N>& s) const {
+  for (;;) {
+    bool dosc = true;
+    bool puste = true;
+    for (const Strumien& x : s) {
+      dosc = dosc && x.ile - x.poz >= 64;
+      puste = puste && x.slowo.dlugosc == 0;
+    }
+    if (!dosc) {
+      return;
+    }
+    if (!puste) {
+      for (Strumien& x : s) {
+        if (x.slowo.dlugosc != 0 && !dojdzDoKonca(x)) {
+          return;
+        }
+      }
+      continue;
+    }
+    skoczWiele(s);
+  }
+}
+
+// Look-ups in all streams in turn, from empty accumulators, while all have 64 bits left and
+// none meets a code longer than a look-up: that one's accumulator then holds the bits it
+// looked up. The streams are taken into locals, which no write of the output can change, so
+// that they stay in registers.
+template <std::size_t N>
+void Dekoder::skoczWiele(std::array<Strumien, N>& s) const {
+  constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
+  const std::uint64_t* const skoki = skoki_.data();
+  std::array<std::size_t, N> poz{};
+  std::array<char*, N> wyjscie{};
+  for (std::size_t k = 0; k < N; ++k) {
+    poz[k] = s[k].poz;
+    wyjscie[k] = s[k].wyjscie;
+  }
+  for (;;) {
+    bool dosc = true;
+    for (std::size_t k = 0; k < N; ++k) {
+      dosc = dosc && poz[k] + 64 <= s[k].ile;
+    }
+    if (!dosc) {
+      break;
+    }
+    std::array<std::uint64_t, N> bufor{};
+    for (std::size_t k = 0; k < N; ++k) {
+      bufor[k] = wczytaj64(s[k].bity + (poz[k] >> 3)) >> (poz[k] & 7);
+    }
+    bool dalej = true;
+    for (int i = 0; i < kSkokowNaOdczyt && dalej; ++i) {
+      std::array<std::uint64_t, N> skok{};
+      for (std::size_t k = 0; k < N; ++k) {
+        skok[k] = skoki[bufor[k] & kMaska];
+        dalej = dalej && ileZnakow(skok[k]) != 0;
+      }
+      if (!dalej) [[unlikely]] {
+        for (std::size_t k = 0; k < N; ++k) {
+          if (ileZnakow(skok[k]) == 0) {
+            s[k].slowo = {cele_[bufor[k] & kMaska], kBityTablicy};
+            poz[k] += kBityTablicy;
+          }
+        }
+        break;
+      }
+      for (std::size_t k = 0; k < N; ++k) {
+        zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie[k]), skok[k]);
+        wyjscie[k] += ileZnakow(skok[k]);
+        bufor[k] >>= ileBitow(skok[k]);
+        poz[k] += ileBitow(skok[k]);
+      }
+    }
+    if (!dalej) {
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < N; ++k) {
+    s[k].poz = poz[k];
+    s[k].wyjscie = wyjscie[k];
+  }
+}
+
 // A dictionary without empty codes, where every match writes one byte and a byte other than
 // 0 and 1 never writes: the accumulator it leaves is either empty, which no code equals, or
 // one that matched nothing the byte before. So only the code characters count, and they are
 // packed into bits first.
 //
-// A compression ends every line at the end of a code, so a part is split at the line feed
-// nearest its middle, and the second half is decoded from an empty accumulator alongside the
-// first: two look-ups at a time instead of one waiting for the other. It is kept when the
-// first half does end with an empty accumulator, and decoded again after it otherwise.
+// A compression ends every line at the end of a code, so a part is split at line feeds into
+// kStrumieni streams of about equal length, and every stream after the first is decoded from
+// an empty accumulator alongside the others: several look-ups at a time instead of each
+// waiting for the one before. A stream is kept when the one before it does end with an empty
+// accumulator, and decoded again after it otherwise.
 char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
-  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow> bity_a;
-  std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow> bity_b;
-  std::array<char, kZnakowNaRaz + kNadmiarSkoku> wyjscie_b;
+  std::array<std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow>, kStrumieni> bity;
+  // The output of the streams after the first, each from its start in the part on.
+  std::array<char, kZnakowNaRaz + kStrumieni * kNadmiarSkoku> na_bok;
   while (!tresc.empty()) {
     const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
     tresc.remove_prefix(czesc.size());
-    const std::size_t lf = czesc.find('\n', czesc.size() / 2);
-    const std::size_t podzial = lf == std::string_view::npos ? czesc.size() : lf + 1;
-
-    Strumien a{bity_a.data(), spakuj(czesc.substr(0, podzial), bity_a.data()), 0, wyjscie, slowo_};
-    Strumien b{bity_b.data(),
-               spakuj(czesc.substr(podzial), bity_b.data()),
-               0,
-               wyjscie_b.data(),
-               {kKorzen, 0}};
-    dekodujDwa(a, b);
-    if (!dekodujStrumien(a)) {
+    std::array<Strumien, kStrumieni> s;
+    std::array<char*, kStrumieni> poczatki{};
+    std::size_t od = 0;
+    for (std::size_t k = 0; k < kStrumieni; ++k) {
+      std::size_t do_ = czesc.size();
+      if (k + 1 < kStrumieni) {
+        const std::size_t lf = czesc.find('\n', std::max(od, czesc.size() * (k + 1) / kStrumieni));
+        do_ = lf == std::string_view::npos ? czesc.size() : lf + 1;
+      }
+      poczatki[k] = k == 0 ? wyjscie : na_bok.data() + od + k * kNadmiarSkoku;
+      s[k] = {bity[k].data(),
+              spakuj(czesc.substr(od, do_ - od), bity[k].data()),
+              0,
+              poczatki[k],
+              {kKorzen, 0}};
+      od = do_;
+    }
+    s[0].slowo = slowo_;
+    dekodujWiele(s);
+    if (!dekodujStrumien(s[0])) {
       return nullptr;
     }
-    if (a.slowo.dlugosc == 0 && dekodujStrumien(b)) {
-      const auto ile = static_cast<std::size_t>(b.wyjscie - wyjscie_b.data());
-      std::memcpy(a.wyjscie, wyjscie_b.data(), ile);
-      wyjscie = a.wyjscie + ile;
-      slowo_ = b.slowo;
-      continue;
+    wyjscie = s[0].wyjscie;
+    slowo_ = s[0].slowo;
+    for (std::size_t k = 1; k < kStrumieni; ++k) {
+      if (slowo_.dlugosc == 0 && dekodujStrumien(s[k])) {
+        const auto ile = static_cast<std::size_t>(s[k].wyjscie - poczatki[k]);
+        std::memcpy(wyjscie, poczatki[k], ile);
+        wyjscie += ile;
+        slowo_ = s[k].slowo;
+        continue;
+      }
+      Strumien po{s[k].bity, s[k].ile, 0, wyjscie, slowo_};
+      if (!dekodujStrumien(po)) {
+        return nullptr;
+      }
+      wyjscie = po.wyjscie;
+      slowo_ = po.slowo;
     }
-    Strumien po_a{bity_b.data(), b.ile, 0, a.wyjscie, a.slowo};
-    if (!dekodujStrumien(po_a)) {
-      return nullptr;
-    }
-    wyjscie = po_a.wyjscie;
-    slowo_ = po_a.slowo;
   }
   return wyjscie;
 }
@@ -230,72 +332,6 @@ bool Dekoder::skocz(Strumien& s, int skokow) const {
   s.poz = poz;
   s.wyjscie = wyjscie;
   return dalej;
-}
-
-// Both streams a round of look-ups at a time while both have the bits for one; a stream
-// inside a longer code goes down the trie to its end first. What is left of them, and a
-// full accumulator, are for dekodujStrumien().
-void Dekoder::dekodujDwa(Strumien& a, Strumien& b) const {
-  while (a.ile - a.poz >= 64 && b.ile - b.poz >= 64) {
-    if (a.slowo.dlugosc != 0 || b.slowo.dlugosc != 0) {
-      if ((a.slowo.dlugosc != 0 && !dojdzDoKonca(a)) ||
-          (b.slowo.dlugosc != 0 && !dojdzDoKonca(b))) {
-        break;
-      }
-      continue;
-    }
-    skoczDwa(a, b);
-  }
-}
-
-// Look-ups in both streams in turn, from empty accumulators, while both have 64 bits left
-// and neither meets a code longer than a look-up: that one's accumulator then holds the
-// bits it looked up. The streams are taken into locals, which no write of the output can
-// change, so that they stay in registers.
-void Dekoder::skoczDwa(Strumien& a, Strumien& b) const {
-  constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  const std::uint64_t* const skoki = skoki_.data();
-  const std::uint8_t* const bity_a = a.bity;
-  const std::uint8_t* const bity_b = b.bity;
-  const std::size_t koniec_a = a.ile - 64;
-  const std::size_t koniec_b = b.ile - 64;
-  std::size_t poz_a = a.poz;
-  std::size_t poz_b = b.poz;
-  char* wyjscie_a = a.wyjscie;
-  char* wyjscie_b = b.wyjscie;
-  bool dalej = true;
-  while (dalej && poz_a <= koniec_a && poz_b <= koniec_b) {
-    std::uint64_t bufor_a = wczytaj64(bity_a + (poz_a >> 3)) >> (poz_a & 7);
-    std::uint64_t bufor_b = wczytaj64(bity_b + (poz_b >> 3)) >> (poz_b & 7);
-    for (int i = 0; i < kSkokowNaOdczyt; ++i) {
-      const std::uint64_t skok_a = skoki[bufor_a & kMaska];
-      const std::uint64_t skok_b = skoki[bufor_b & kMaska];
-      if (ileZnakow(skok_a) == 0 || ileZnakow(skok_b) == 0) [[unlikely]] {
-        if (ileZnakow(skok_a) == 0) {
-          a.slowo = {cele_[bufor_a & kMaska], kBityTablicy};
-          poz_a += kBityTablicy;
-        }
-        if (ileZnakow(skok_b) == 0) {
-          b.slowo = {cele_[bufor_b & kMaska], kBityTablicy};
-          poz_b += kBityTablicy;
-        }
-        dalej = false;
-        break;
-      }
-      zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie_a), skok_a);
-      zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie_b), skok_b);
-      wyjscie_a += ileZnakow(skok_a);
-      wyjscie_b += ileZnakow(skok_b);
-      bufor_a >>= ileBitow(skok_a);
-      bufor_b >>= ileBitow(skok_b);
-      poz_a += ileBitow(skok_a);
-      poz_b += ileBitow(skok_b);
-    }
-  }
-  a.poz = poz_a;
-  b.poz = poz_b;
-  a.wyjscie = wyjscie_a;
-  b.wyjscie = wyjscie_b;
 }
 
 // Down the trie bit by bit, one bit at least (the stream has one), until the code in the

@@ -99,8 +99,10 @@ class Dekoder {
   char* dekodujBajtami(std::string_view tresc, char* wyjscie);
   char* dekodujBity(std::string_view tresc, char* wyjscie);
   bool skocz(Strumien& s, int skokow) const;
-  void dekodujDwa(Strumien& a, Strumien& b) const;
-  void skoczDwa(Strumien& a, Strumien& b) const;
+  template <std::size_t N>
+  void dekodujWiele(std::array<Strumien, N>& s) const;
+  template <std::size_t N>
+  void skoczWiele(std::array<Strumien, N>& s) const;
   bool dojdzDoKonca(Strumien& s) const;
   bool dekodujStrumien(Strumien& s) const;
   std::int32_t krok(Slowo& slowo, int bit) const;
