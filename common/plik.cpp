@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,12 +20,17 @@
 #include <share.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace zgniotek {
 
 namespace {
+
+// Disk space claimed for an output file at once, ahead of its writes (16 MiB): blocks
+// allocated in one go cost the file system less than a page at a time as it is written.
+constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
 
 // Temporary files open at once, at the most (a compression writes two).
 constexpr std::size_t kMaksTymczasowych = 4;
@@ -206,12 +212,35 @@ bool PlikDoZapisu::zapisz(const char* dane, std::size_t ile) {
   if (plik_ == nullptr || blad_ != 0) {
     return false;
   }
+  przydziel(ile);
   errno = 0;
   if (std::fwrite(dane, 1, ile, plik_) != ile) {
     blad_ = ostatniBlad();
     return false;
   }
+  zapisane_ += ile;
   return true;
+}
+
+// Claims the disk space that the next `ile` bytes need, kPrzydzial at a time, past the end of
+// the file, where Linux can: zamknij() gives back what the file did not take. Wherever the
+// system refuses (no room for a whole step, a file system without it) the writes go on as
+// they would without, and a lack of room shows in the writes themselves.
+void PlikDoZapisu::przydziel(std::size_t ile) {
+#ifdef __linux__
+  if (!przydzielaj_ || zapisane_ + ile <= przydzielone_) {
+    return;
+  }
+  const std::uint64_t dlugosc = std::max(kPrzydzial, zapisane_ + ile - przydzielone_);
+  if (fallocate(fileno(plik_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(przydzielone_),
+                static_cast<off_t>(dlugosc)) == 0) {
+    przydzielone_ += dlugosc;
+  } else {
+    przydzielaj_ = false;
+  }
+#else
+  static_cast<void>(ile);
+#endif
 }
 
 bool PlikDoZapisu::zamknij() {
@@ -222,6 +251,13 @@ bool PlikDoZapisu::zamknij() {
   if (std::fflush(plik_) != 0 && blad_ == 0) {
     blad_ = ostatniBlad();
   }
+#ifdef __linux__
+  // Gives back the space claimed past the end, also what a refused claim may have taken.
+  // The file's bytes are whole either way, so a failure here is no failure of the file.
+  if (przydzielone_ != 0 || !przydzielaj_) {
+    [[maybe_unused]] const int oddane = ftruncate(fileno(plik_), static_cast<off_t>(zapisane_));
+  }
+#endif
   errno = 0;
   if (std::fclose(plik_) != 0 && blad_ == 0) {
     blad_ = ostatniBlad();

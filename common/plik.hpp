@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -55,6 +56,7 @@ class PlikDoZapisu {
   const char* nazwa() const { return nazwa_; }
 
  private:
+  void przydziel(std::size_t ile);
   void porzuc();
 
   const char* nazwa_;
@@ -62,6 +64,9 @@ class PlikDoZapisu {
   int miejsce_ = -1;        // its slot among the files usunPlikiTymczasowe() removes
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
+  std::uint64_t zapisane_ = 0;      // bytes handed to the file
+  std::uint64_t przydzielone_ = 0;  // bytes of disk claimed for it ahead of the writes
+  bool przydzielaj_ = true;         // false once the system has refused to claim more
 };
 
 // Say on the console why the file failed, in one line; false, for a phase to return.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,6 +293,28 @@ TEST_F(Program, ZabiciePodczasZapisuNieUcinaPlikow) {
       if (kPoKompresji.count(nazwa) == 0) {
         fs::remove(praca_ / nazwa);  // a temporary file the kill left
       }
+    }
+  }
+}
+
+// Disk space claimed ahead of the writes is given back: each output holds about its bytes,
+// short and long ones, whatever the file system claims at once.
+TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
+  std::string wejscie;
+  while (wejscie.size() < 3'000'000) {
+    wejscie += "zazolc gesla jazn " + std::to_string(wejscie.size() % 7919) + "\n";
+  }
+  for (const std::string& tekst : {std::string("ab\n"), wejscie}) {
+    zapisz("plik_do_kompresji.txt", tekst);
+    ASSERT_EQ(uruchom("1").bledy, "");
+    ASSERT_EQ(uruchom("2").bledy, "");
+    ASSERT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst);
+    for (const char* nazwa : {"plik_po_kompresji.txt", "slownik.txt", "plik_po_dekompresji.txt"}) {
+      struct stat stan {};
+      ASSERT_EQ(stat((praca_ / nazwa).c_str(), &stan), 0) << nazwa;
+      // A file system allocates in blocks and may claim a little ahead of its own.
+      EXPECT_LT(stan.st_blocks * 512, stan.st_size + (std::int64_t{1} << 20))
+          << nazwa << " of " << tekst.size() << " bytes of text";
     }
   }
 }
