@@ -12,9 +12,11 @@ warms the cache and checks the round trip, then takes the median of the runs of:
 - a decompression (key 2), and its floor: reading the compressed file and the dictionary
   and writing a file of the output's size;
 
-and prints the ratio of each to its floor, the throughput in MB/s of text and the peak
-resident memory of zgniotek. The word list is also taken ten times over, for the growth of
-the time with the size. --huge makes a file larger than 4 GiB from the first file and
+and prints the ratio of each to its floor, the throughput in MB/s of text, the processor time
+of zgniotek itself and its peak resident memory. The word list is also taken ten times over,
+for the growth of the time with the size, beside the growth of the floor: where the page
+cache of gigabytes of new output costs more than its share (the kernel's writeback starts,
+freed memory has gone back to a virtual machine's host), the floor shows it too. --huge makes a file larger than 4 GiB from the first file and
 checks that its counts and its round trip are exact, and another of one line taken over and
 over, whose letter occurs more than 2^32 times (they need about 35 GB of disk).
 
@@ -45,8 +47,8 @@ PROMPT = b"Wcisnij dowolny klawisz, aby zakonczyc."
 
 
 def timed_program(program, key, directory, outputs):
-    """Runs zgniotek once with fresh outputs and `key` on standard input: wall seconds and
-    what it printed."""
+    """Runs zgniotek once with fresh outputs and `key` on standard input: wall seconds, the
+    processor seconds of zgniotek itself (user and system) and what it printed."""
     remove(directory, outputs)
     os.sync()
     with tempfile.TemporaryFile() as shown, tempfile.TemporaryFile() as errors:
@@ -56,7 +58,7 @@ def timed_program(program, key, directory, outputs):
         # Both key presses at once: the first picks the operation, the second ends it.
         process.stdin.write(key + b"x")
         process.stdin.close()
-        _, status = os.waitpid(process.pid, 0)
+        _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
         process.returncode = status
         errors.seek(0)
@@ -64,7 +66,7 @@ def timed_program(program, key, directory, outputs):
         if status != 0 or error:
             sys.exit(f"zgniotek failed in {directory}: {error.decode(errors='replace')}")
         shown.seek(0)
-        return seconds, shown.read()
+        return seconds, usage.ru_utime + usage.ru_stime, shown.read()
 
 
 def peak_memory(program, key, directory):
@@ -107,6 +109,13 @@ def median_of(runs, measure):
     return statistics.median(measure() for _ in range(runs))
 
 
+def medians_of(runs, measure):
+    """The medians of the wall and the processor seconds of `runs` runs of zgniotek."""
+    times = [measure() for _ in range(runs)]
+    return (statistics.median(wall for wall, _ in times),
+            statistics.median(cpu for _, cpu in times))
+
+
 def bench_file(path, program, runs, work):
     """Times compression and decompression of `path`; returns the figures."""
     directory = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
@@ -129,17 +138,17 @@ def bench_file(path, program, runs, work):
         decompress_floor = (f"cat {COMPRESSED} {DICTIONARY} > /dev/null && "
                             f"cat wzor.{OUTPUT} > kopia.{OUTPUT}")
         def compress():
-            return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])[0]
+            return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])[:2]
 
         def decompress():
-            return timed_program(program, b"2", directory, [OUTPUT])[0]
+            return timed_program(program, b"2", directory, [OUTPUT])[:2]
 
         result = {"file": path, "size": size,
                   "compressed": os.path.getsize(os.path.join(directory, COMPRESSED))}
-        result["compress"] = median_of(runs, compress)
+        result["compress"], result["compress_cpu"] = medians_of(runs, compress)
         result["compress_floor"] = median_of(runs, lambda: timed_shell(
             compress_floor, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
-        result["decompress"] = median_of(runs, decompress)
+        result["decompress"], result["decompress_cpu"] = medians_of(runs, decompress)
         result["decompress_floor"] = median_of(runs, lambda: timed_shell(
             decompress_floor, directory, ["kopia." + OUTPUT]))
         result["memory"] = max(peak_memory(program, b"1", directory),
@@ -157,7 +166,8 @@ def report(result):
         seconds = result[name]
         floor = result[name + "_floor"]
         print(f"  {name:10s} {seconds:7.3f} s  floor {floor:7.3f} s  "
-              f"ratio {seconds / floor:5.2f}  {size / MB / seconds:7.1f} MB/s")
+              f"ratio {seconds / floor:5.2f}  {size / MB / seconds:7.1f} MB/s  "
+              f"(processor {result[name + '_cpu']:.3f} s)")
     print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
 
 
@@ -201,11 +211,11 @@ def bench_huge(name, data, program, work):
         size = os.path.getsize(big)
         expected = {signed(byte): block.count(byte) * times for byte in set(data)}
 
-        compress, shown = timed_program(program, b"1", directory, [])
+        compress, _, shown = timed_program(program, b"1", directory, [])
         counts = listing_counts(shown)
         if counts != expected:
             sys.exit(f"the counts of the huge file of {name} are wrong")
-        decompress, _ = timed_program(program, b"2", directory, [])
+        decompress, _, _ = timed_program(program, b"2", directory, [])
         memory = max(peak_memory(program, b"1", directory), peak_memory(program, b"2", directory))
         same = filecmp.cmp(big, os.path.join(directory, OUTPUT), shallow=False)
         compressed = os.path.getsize(os.path.join(directory, COMPRESSED))
@@ -261,7 +271,9 @@ def main():
         small = results[0]
         for name in ("compress", "decompress"):
             print(f"  growth of {name} for ten times the text: "
-                  f"{big[name] / small[name]:.2f} times as long")
+                  f"{big[name] / small[name]:.2f} times as long, processor time "
+                  f"{big[name + '_cpu'] / small[name + '_cpu']:.2f} times, floor "
+                  f"{big[name + '_floor'] / small[name + '_floor']:.2f} times")
 
     if args.huge:
         with open(files[0], "rb") as source:
