@@ -138,7 +138,7 @@ __attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujSzeroko(std::strin
   Pakunek pakunek(bity);
   const char* p = znaki.data();
   const char* const koniec = p + znaki.size();
-  for (; koniec - p >= 32; p += 32) {
+  for (; koniec - p >= kZnakowNaZbior; p += kZnakowNaZbior) {
     std::uint64_t nowe = 0;
     const unsigned ile = zbierzSzeroko(p, nowe);
     pakunek.dopisz(nowe, ile);

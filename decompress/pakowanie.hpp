@@ -1,4 +1,5 @@
-// Packing the code characters of the compressed file into bits before they are decoded.
+// Packing the code characters of the compressed file into bits before they are decoded, and
+// the bits read and written eight bytes at a time.
 #pragma once
 
 #include <bit>
@@ -41,10 +42,12 @@ inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
 // for znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity);
 
-// The same, 32 bytes at a time (with SSE2 where the compiler has it).
+// The same, 32 bytes a step (with SSE2 where the compiler has it): a line feed among them
+// goes without a branch, any more with one.
 std::size_t spakujWasko(std::string_view znaki, std::uint8_t* bity);
 
-// The same, 64 bytes at a time with AVX2 and BMI2; only where szerokiePakowanie().
+// The same, 32 bytes a step with AVX2 and one BMI2 bit extraction, whatever bytes are among
+// them; only where szerokiePakowanie().
 std::size_t spakujSzeroko(std::string_view znaki, std::uint8_t* bity);
 
 // Whether this machine has AVX2 and a fast BMI2 bit extraction (older AMD processors have it
