@@ -12,11 +12,12 @@ warms the cache and checks the round trip, then takes the median of the runs of:
 - a decompression (key 2), and its floor: reading the compressed file and the dictionary
   and writing a file of the output's size;
 
-and prints the ratio of each to its floor, the throughput in MB/s of text, the processor time
-of zgniotek itself and its peak resident memory. The word list is also taken ten times over,
-for the growth of the time with the size, beside the growth of the floor: where the page
-cache of gigabytes of new output costs more than its share (the kernel's writeback starts,
-freed memory has gone back to a virtual machine's host), the floor shows it too. --huge makes a file larger than 4 GiB from the first file and
+and prints the ratio of each to its floor, the throughput in MB/s of text, the processor
+time of zgniotek itself in user space and in the kernel, and its peak resident memory. The
+word list is also taken ten times over, for the growth of the time with the size, beside the
+growth of the floor: where the page cache of gigabytes of new output costs more than its
+share (the kernel's writeback starts, freed memory has gone back to a virtual machine's
+host), the floor shows it too. --huge makes a file larger than 4 GiB from the first file and
 checks that its counts and its round trip are exact, and another of one line taken over and
 over, whose letter occurs more than 2^32 times (they need about 35 GB of disk).
 
@@ -48,7 +49,8 @@ PROMPT = b"Wcisnij dowolny klawisz, aby zakonczyc."
 
 def timed_program(program, key, directory, outputs):
     """Runs zgniotek once with fresh outputs and `key` on standard input: wall seconds, the
-    processor seconds of zgniotek itself (user and system) and what it printed."""
+    processor seconds of zgniotek itself (in user space and in the kernel) and what it
+    printed."""
     remove(directory, outputs)
     os.sync()
     with tempfile.TemporaryFile() as shown, tempfile.TemporaryFile() as errors:
@@ -66,7 +68,7 @@ def timed_program(program, key, directory, outputs):
         if status != 0 or error:
             sys.exit(f"zgniotek failed in {directory}: {error.decode(errors='replace')}")
         shown.seek(0)
-        return seconds, usage.ru_utime + usage.ru_stime, shown.read()
+        return seconds, (usage.ru_utime, usage.ru_stime), shown.read()
 
 
 def peak_memory(program, key, directory):
@@ -110,10 +112,12 @@ def median_of(runs, measure):
 
 
 def medians_of(runs, measure):
-    """The medians of the wall and the processor seconds of `runs` runs of zgniotek."""
+    """The medians of the wall seconds and of the user and the system seconds of `runs` runs
+    of zgniotek."""
     times = [measure() for _ in range(runs)]
     return (statistics.median(wall for wall, _ in times),
-            statistics.median(cpu for _, cpu in times))
+            (statistics.median(user for _, (user, _) in times),
+             statistics.median(system for _, (_, system) in times)))
 
 
 def bench_file(path, program, runs, work):
@@ -164,10 +168,11 @@ def report(result):
           f"{result['compressed'] / MB:.1f} MB compressed")
     for name in ("compress", "decompress"):
         seconds = result[name]
+        user, system = result[name + "_cpu"]
         floor = result[name + "_floor"]
         print(f"  {name:10s} {seconds:7.3f} s  floor {floor:7.3f} s  "
               f"ratio {seconds / floor:5.2f}  {size / MB / seconds:7.1f} MB/s  "
-              f"(processor {result[name + '_cpu']:.3f} s)")
+              f"(user {user:.3f} s, system {system:.3f} s)")
     print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
 
 
@@ -270,9 +275,11 @@ def main():
         report(big)
         small = results[0]
         for name in ("compress", "decompress"):
+            user = big[name + "_cpu"][0] / small[name + "_cpu"][0]
+            system = big[name + "_cpu"][1] / small[name + "_cpu"][1]
             print(f"  growth of {name} for ten times the text: "
-                  f"{big[name] / small[name]:.2f} times as long, processor time "
-                  f"{big[name + '_cpu'] / small[name + '_cpu']:.2f} times, floor "
+                  f"{big[name] / small[name]:.2f} times as long (user {user:.2f}, system "
+                  f"{system:.2f}); its floor "
                   f"{big[name + '_floor'] / small[name + '_floor']:.2f} times")
 
     if args.huge:
