@@ -90,26 +90,68 @@ std::int32_t Dekoder::dodajKod(const char* kod) {
 
 // For every value of kBityTablicy bits, the first bit the lowest: the characters of the codes
 // that follow one another from an empty accumulator within those bits, or the node they
-// reach when none ends.
+// reach when none ends. One walk down the trie finds the first code of every value; the codes
+// after it are the first codes of what is left of the value.
 void Dekoder::zbudujSkoki() {
   static_assert(offsetof(Skok, ile) == 6 && offsetof(Skok, bity) == 7, "ileZnakow(), ileBitow()");
-  skoki_.assign(std::size_t{1} << kBityTablicy, 0);
-  cele_.assign(skoki_.size(), kKorzen);
-  for (std::size_t bity = 0; bity < skoki_.size(); ++bity) {
-    Skok skok{};
-    std::int32_t wezel = kKorzen;
-    for (int i = 0; i < kBityTablicy && skok.ile < kZnakowNaSkok; ++i) {
-      wezel = wezly_[static_cast<std::size_t>(wezel)].dzieci[(bity >> i) & 1];
-      const std::int32_t wiersz = wezly_[static_cast<std::size_t>(wezel)].wiersz;
-      if (wiersz != kBrak) {
-        skok.znaki[skok.ile++] = wyjscia_[static_cast<std::size_t>(wiersz)][0];
-        skok.bity = static_cast<std::uint8_t>(i + 1);
-        wezel = kKorzen;
+  constexpr std::size_t kWartosci = std::size_t{1} << kBityTablicy;
+  struct Pierwszy {
+    std::int32_t wiersz;  // the row of the first code within the bits, or kBrak
+    int dlugosc;          // its length
+  };
+  std::vector<Pierwszy> pierwsze(kWartosci, {kBrak, 0});
+  cele_.assign(kWartosci, kMartwy);
+
+  // Depth first, a node and its path so far as the low bits: a node where a row matches
+  // gives it to every value that starts with the path; a node a whole look-up deep is where
+  // those values leave the accumulator. Below the dead node nothing ever matches.
+  struct Miejsce {
+    std::int32_t wezel;
+    int glebokosc;
+    std::size_t sciezka;
+  };
+  std::vector<Miejsce> stos{{kKorzen, 0, 0}};
+  while (!stos.empty()) {
+    const Miejsce m = stos.back();
+    stos.pop_back();
+    const Wezel& wezel = wezly_[static_cast<std::size_t>(m.wezel)];
+    if (m.wezel == kMartwy) {
+      continue;
+    }
+    if (m.glebokosc > 0 && wezel.wiersz != kBrak) {
+      for (std::size_t reszta = 0; reszta < kWartosci >> m.glebokosc; ++reszta) {
+        pierwsze[m.sciezka | reszta << m.glebokosc] = {wezel.wiersz, m.glebokosc};
       }
+      continue;
+    }
+    if (m.glebokosc == kBityTablicy) {
+      cele_[m.sciezka] = m.wezel;
+      continue;
+    }
+    for (std::size_t bit = 0; bit < 2; ++bit) {
+      stos.push_back({wezel.dzieci[bit], m.glebokosc + 1, m.sciezka | bit << m.glebokosc});
+    }
+  }
+
+  skoki_.assign(kWartosci, 0);
+  for (std::size_t bity = 0; bity < kWartosci; ++bity) {
+    Skok skok{};
+    // What is left of the value has zeros above its real bits: a first code that ends
+    // within the real bits is the same whatever comes after them.
+    std::size_t reszta = bity;
+    int zostalo = kBityTablicy;
+    while (skok.ile < kZnakowNaSkok) {
+      const Pierwszy pierwszy = pierwsze[reszta];
+      if (pierwszy.wiersz == kBrak || pierwszy.dlugosc > zostalo) {
+        break;
+      }
+      skok.znaki[skok.ile++] = wyjscia_[static_cast<std::size_t>(pierwszy.wiersz)][0];
+      skok.bity = static_cast<std::uint8_t>(skok.bity + pierwszy.dlugosc);
+      reszta >>= pierwszy.dlugosc;
+      zostalo -= pierwszy.dlugosc;
     }
     if (skok.ile == 0) {
       skok.bity = kBityTablicy;
-      cele_[bity] = wezel;
     }
     std::array<std::uint8_t, sizeof skok> bajty{};
     std::memcpy(bajty.data(), &skok, sizeof skok);
