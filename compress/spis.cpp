@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
@@ -48,10 +49,21 @@ void Spis::policzBezNul(std::string_view dane) {
   for (; p != koniec; ++p) {
     ++ilosc_[*p];
   }
-  przeniesPary(dane.size() / 8 * 4);
+  par_ += dane.size() / 8 * 4;
 
-  // Characters new in this run take rows in the order they first appear; once all are found
-  // the rest of the run need not be looked at.
+  // Characters new in this run take rows in the order they first appear. In a short run
+  // they are found byte by byte, and its pairs wait in their table; in a long one the
+  // counts tell which are new, and once all are found the rest need not be looked at.
+  if (dane.size() < kDlugiCiag) {
+    for (const char c : dane) {
+      const auto bajt = static_cast<unsigned char>(c);
+      if (!widziany_[bajt]) {
+        dodajWiersz(bajt);
+      }
+    }
+    return;
+  }
+  przeniesPary();
   int nowych = 0;
   for (std::size_t b = 0; b < 256; ++b) {
     nowych += ilosc_[b] != 0 && !widziany_[b] ? 1 : 0;
@@ -68,11 +80,15 @@ void Spis::policzBezNul(std::string_view dane) {
   }
 }
 
-// Adds the `par` pairs counted since the last time to the counts of their bytes and empties
-// the table. The rows of the bytes met before, by the pair's byte in the upper half of the
+// Adds the pairs counted since the last time to the counts of their bytes and empties the
+// table. The rows of the bytes met before, by the pair's byte in the upper half of the
 // index, hold all of them unless a new byte is there: only then does it go through the
 // whole table.
-void Spis::przeniesPary(std::uint64_t par) {
+void Spis::przeniesPary() {
+  const std::uint64_t par = std::exchange(par_, 0);
+  if (par == 0) {
+    return;
+  }
   std::uint64_t przeniesione = 0;
   for (std::size_t wiersz = 0; wiersz < 256; ++wiersz) {
     if (widziany_[wiersz]) {
@@ -112,7 +128,8 @@ void Spis::policz(const Ciag& ciag) {
   }
 }
 
-void Spis::zapisz(Tabele& t) const {
+void Spis::zapisz(Tabele& t) {
+  przeniesPary();
   std::int64_t wszystkie = 0;
   for (const std::int64_t ilosc : ilosc_) {
     wszystkie += ilosc;

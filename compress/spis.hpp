@@ -31,22 +31,26 @@ class Spis {
   void policzWszystko(CzytnikKawalkow& czytnik);
 
   // Puts the rows, their counts and what was left out into the tables.
-  void zapisz(Tabele& t) const;
+  void zapisz(Tabele& t);
 
  private:
   void dodajWiersz(unsigned char bajt);
-  void przeniesPary(std::uint64_t par);
+  void przeniesPary();
   std::uint64_t przeniesWiersz(std::size_t wiersz);
 
   // Entries of the table of pairs of bytes: one for each two byte values.
   static constexpr std::size_t kPar = std::size_t{1} << 16;
+  // Bytes of a run from which on its pairs go into the byte counts at once (16 KiB): going
+  // through the table then costs at most four of its entries for each byte of the run.
+  static constexpr std::size_t kDlugiCiag = std::size_t{16} << 10;
 
   std::array<std::int64_t, 256> ilosc_{};               // occurrences of each byte value
   std::array<bool, 256> widziany_{};                    // byte value already met
   std::array<unsigned char, kMaksZnakow> kolejnosc_{};  // byte value of each row
   int wierszy_ = 0;                                     // rows taken
   std::int64_t za_nul_ = 0;                             // bytes from a NUL to its piece's end
-  std::vector<std::uint64_t> pary_;  // pairs counted in the run in progress, kPar once used
+  std::vector<std::uint64_t> pary_;  // pairs not yet in the counts, kPar once used
+  std::uint64_t par_ = 0;            // how many
 };
 
 // One line of the census listing: "97: 5\n".

@@ -111,14 +111,18 @@ TEST(SpisZnakow, CiagiLiczaJakKawalki) {
   for (int proba = 0; proba < 300; ++proba) {
     const int roznych = std::uniform_int_distribution<int>(1, 256)(losuj);
     std::string plik;
-    const std::size_t dlugosc = losuj() % 20000;
+    const std::size_t dlugosc = losuj() % 40000;
+    // Every other file without NUL, whose runs take the bytes whole.
+    const std::uint64_t najmniejszy = proba % 2;
     for (std::size_t i = 0; i < dlugosc; ++i) {
       // Rarer characters further on: new ones keep appearing.
-      const auto zakres = static_cast<std::uint64_t>(1 + roznych * i / (dlugosc + 1));
-      plik += losuj() % 50 == 0 ? '\n' : static_cast<char>(losuj() % zakres);
+      const auto zakres = static_cast<std::uint64_t>(1 + (roznych - 1) * i / (dlugosc + 1));
+      plik += losuj() % 50 == 0 ? '\n' : static_cast<char>(najmniejszy + losuj() % zakres);
     }
     const auto wzor = spisKawalkami(plik);
-    for (const std::size_t blok : {std::size_t{1}, std::size_t{1500}, kRozmiarBloku}) {
+    // Short runs, long ones, and long ones after short ones or before a short end.
+    for (const std::size_t blok :
+         {std::size_t{1}, std::size_t{1500}, std::size_t{17000}, kRozmiarBloku}) {
       const auto t = spisCiagami(plik, blok);
       ASSERT_EQ(wiersze(*t), wiersze(*wzor)) << "proba " << proba << " blok " << blok;
       ASSERT_EQ(t->pominiete_za_nul, wzor->pominiete_za_nul);
