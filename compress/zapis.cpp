@@ -88,17 +88,17 @@ char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
     const std::size_t lf = krok.rfind('\n');
     if (lf != std::string_view::npos) {
       krok = krok.substr(0, lf + 1);
-      wyjscie = kopiujKody(krok, wyjscie);
+    }
+    wyjscie = kopiujKody(krok, wyjscie);
+    dane.remove_prefix(krok.size());
+    if (lf != std::string_view::npos) {
       w_kawalku = 0;
     } else if (krok.size() == do_konca) {
-      wyjscie = kopiujKody(krok, wyjscie);
       *wyjscie++ = '\n';
       w_kawalku = 0;
     } else {
-      wyjscie = kopiujKody(krok, wyjscie);
       w_kawalku += krok.size();
     }
-    dane.remove_prefix(krok.size());
   }
   return wyjscie;
 }
