@@ -255,7 +255,7 @@ void Dekoder::skoczWiele(std::array<Strumien, N>& s) const {
       bufor[k] = wczytaj64(s[k].bity + (poz[k] >> 3)) >> (poz[k] & 7);
     }
     bool dalej = true;
-    for (int i = 0; i < kSkokowNaOdczyt && dalej; ++i) {
+    for (int i = 0; i < kSkokowNaOdczyt; ++i) {
       std::array<std::uint64_t, N> skok{};
       for (std::size_t k = 0; k < N; ++k) {
         skok[k] = skoki[bufor[k] & kMaska];
