@@ -19,12 +19,11 @@ PrzechwytSygnalow::~PrzechwytSygnalow() = default;
 
 namespace {
 
-constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 std::array<struct sigaction, kSygnalyKonca.size()> poprzednie{};
 std::array<bool, kSygnalyKonca.size()> przejete{};
 
 extern "C" void sprzatnijIZakoncz(int sygnal) {
-  usunPlikiTymczasowe();
+  przerwijZapis();
   przywrocTerminal();
   // Let the signal end the program as it would have, with its usual exit status.
   std::signal(sygnal, SIG_DFL);

@@ -1,69 +1,69 @@
 #include "common/plik.hpp"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "common/komunikaty.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "common/system.hpp"
 
 namespace zgniotek {
 
 namespace {
 
+using system::BezPrzerwania;
+
 // Disk space claimed for an output file at once, ahead of its writes (16 MiB): blocks
 // allocated in one go cost the file system less than a page at a time as it is written.
 constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
 
-// Temporary files open at once, at the most (a compression writes two).
-constexpr std::size_t kMaksTymczasowych = 4;
-// Bytes of a temporary file's name, terminator included.
-constexpr std::size_t kMaksNazwyTymczasowej = 64;
+// Output files at once, at the most (a compression writes two).
+constexpr std::size_t kMaksPlikow = 4;
+// Bytes of a path that a slot holds, terminator included: a path of the system's longest
+// (4096) and the temporary suffix.
+constexpr std::size_t kMaksSciezki = 4096 + 16;
 
-// The temporary files not yet put in place, where a signal handler can read them: a slot is
-// marked taken only once its name is whole, and freed before the file is renamed or removed.
-struct Tymczasowy {
-  std::array<char, kMaksNazwyTymczasowej> nazwa;
-  volatile std::sig_atomic_t zajety;
+// Where the files of an output are, step by step of its replacement. Each step moves one
+// state to the next, and each state can be taken back to the target's earlier file.
+enum Etap : std::sig_atomic_t {
+  wolne = 0,     // no output in this slot
+  pisany,        // the new file at `tymczasowy`; the target as it was
+  utworzony,     // the new file at `cel`, where there was nothing; nothing at `tymczasowy`
+  zamieniony,    // the new file at `cel`, the earlier one at `tymczasowy`
+  z_kopia,       // as pisany, and an empty file at `kopia` keeps that name free
+  odlozony,      // the new file at `tymczasowy`, the earlier one at `kopia`, nothing at `cel`
+  przeniesiony,  // the new file at `cel`, the earlier one at `kopia`
 };
-std::array<Tymczasowy, kMaksTymczasowych> tymczasowe{};
 
-int zajmijMiejsce(const std::string& nazwa) {
-  if (nazwa.size() >= kMaksNazwyTymczasowej) {
-    return -1;
-  }
-  for (std::size_t i = 0; i < tymczasowe.size(); ++i) {
-    if (tymczasowe[i].zajety == 0) {
-      std::memcpy(tymczasowe[i].nazwa.data(), nazwa.c_str(), nazwa.size() + 1);
-      tymczasowe[i].zajety = 1;
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
+// One output, where an ending signal's handler can read it: the signals wait while a slot
+// changes (BezPrzerwania), so the handler finds every slot whole.
+struct Miejsce {
+  std::array<char, kMaksSciezki> tymczasowy;
+  std::array<char, kMaksSciezki> cel;
+  std::array<char, kMaksSciezki> kopia;
+  volatile std::sig_atomic_t etap;
+  volatile std::sig_atomic_t zatwierdzony;  // its replacement has finished: the earlier file goes
+};
+std::array<Miejsce, kMaksPlikow> miejsca{};
 
-void zwolnijMiejsce(int& miejsce) {
-  if (miejsce >= 0) {
-    tymczasowe[static_cast<std::size_t>(miejsce)].zajety = 0;
-    miejsce = -1;
+// A test's fault: the steps that remain before the one that fails (0: none), its errno, and
+// whether swapping two names counts as impossible.
+int krokow_do_awarii = 0;
+int kod_awarii = 0;
+bool bez_zamiany = false;
+
+// False, with the test's errno, when the test makes this step fail.
+bool krokPrzejdzie() {
+  if (krokow_do_awarii == 0 || --krokow_do_awarii != 0) {
+    return true;
   }
+  errno = kod_awarii;
+  return false;
 }
 
 // The errno left by a failed call, or EIO where the call left none.
@@ -71,93 +71,104 @@ int ostatniBlad() {
   return errno != 0 ? errno : EIO;
 }
 
-#ifdef _WIN32
-
-bool jestKatalogiem(const char* nazwa) {
-  struct _stat64 stan;
-  return _stat64(nazwa, &stan) == 0 && (stan.st_mode & _S_IFDIR) != 0;
+void ustawEtap(Miejsce& m, Etap etap) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the names before the state
+  m.etap = etap;
 }
 
-// Creates a new, empty temporary file named after `wzor` (which ends in XXXXXX) and opens it
-// as a text stream.
-std::FILE* utworzTymczasowy(std::string& wzor, const char* /*nazwa*/) {
-  const std::string poczatek = wzor;
-  for (int proba = 0; proba < 100; ++proba) {
-    wzor = poczatek;
-    if (_mktemp_s(wzor.data(), wzor.size() + 1) != 0) {
-      return nullptr;
+// Takes the slot's steps back: the target holds its earlier file again, the new one is gone.
+void cofnij(Miejsce& m) noexcept {
+  switch (m.etap) {
+    case pisany:
+      system::usun(m.tymczasowy.data());
+      break;
+    case utworzony:
+      system::usun(m.cel.data());
+      break;
+    case zamieniony:
+      system::przenies(m.tymczasowy.data(), m.cel.data());
+      break;
+    case z_kopia:
+      system::usun(m.tymczasowy.data());
+      system::usun(m.kopia.data());
+      break;
+    case odlozony:
+      system::przenies(m.kopia.data(), m.cel.data());
+      system::usun(m.tymczasowy.data());
+      break;
+    case przeniesiony:
+      system::przenies(m.kopia.data(), m.cel.data());
+      break;
+    default:
+      break;
+  }
+  m.etap = wolne;
+}
+
+// Removes the earlier file once the new one is in place for good.
+void dokoncz(Miejsce& m) noexcept {
+  if (m.etap == zamieniony) {
+    system::usun(m.tymczasowy.data());
+  } else if (m.etap == przeniesiony) {
+    system::usun(m.kopia.data());
+  }
+  m.etap = wolne;
+  m.zatwierdzony = 0;
+}
+
+void zapiszNazwe(std::array<char, kMaksSciezki>& dokad, const std::string& nazwa) {
+  std::memcpy(dokad.data(), nazwa.c_str(), nazwa.size() + 1);
+}
+
+// Puts the new file of the slot at its target, one undoable step at a time; the errno of
+// the step that failed, 0 when the new file is there.
+int umiesc(Miejsce& m) {
+  {
+    const BezPrzerwania krok;
+    const bool jest = system::istnieje(m.cel.data());
+    if (!jest && errno != 0) {
+      return errno;
     }
-    int fd = -1;
-    if (_sopen_s(&fd, wzor.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_TEXT, _SH_DENYNO,
-                 _S_IREAD | _S_IWRITE) == 0) {
-      std::FILE* plik = _fdopen(fd, "w");
-      if (plik == nullptr) {
-        const int kod = ostatniBlad();
-        _close(fd);
-        std::remove(wzor.c_str());
-        errno = kod;
+    if (!jest) {
+      if (!krokPrzejdzie() || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
+        return ostatniBlad();
       }
-      return plik;
+      ustawEtap(m, utworzony);
+      return 0;
     }
-    if (errno != EEXIST) {
-      return nullptr;
+    if (!krokPrzejdzie()) {
+      return ostatniBlad();
     }
+    errno = bez_zamiany ? ENOSYS : 0;
+    if (!bez_zamiany && system::zamien(m.tymczasowy.data(), m.cel.data())) {
+      ustawEtap(m, zamieniony);
+      return 0;
+    }
+    if (errno != ENOSYS && errno != EINVAL) {
+      return ostatniBlad();
+    }
+    // No swap here: the earlier file steps aside under a name of its own first.
+    std::string wzor = std::string(m.cel.data()) + ".XXXXXX";
+    if (!system::utworzPusty(wzor)) {
+      return ostatniBlad();
+    }
+    zapiszNazwe(m.kopia, wzor);
+    ustawEtap(m, z_kopia);
   }
-  return nullptr;
-}
-
-bool przeniesNa(const std::string& z, const char* na) {
-  if (MoveFileExA(z.c_str(), na, MOVEFILE_REPLACE_EXISTING) != 0) {
-    return true;
+  {
+    const BezPrzerwania krok;
+    if (!krokPrzejdzie() || !system::przenies(m.cel.data(), m.kopia.data())) {
+      return ostatniBlad();
+    }
+    ustawEtap(m, odlozony);
   }
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  return false;
-}
-
-#else
-
-bool jestKatalogiem(const char* nazwa) {
-  struct stat stan;
-  return stat(nazwa, &stan) == 0 && S_ISDIR(stan.st_mode);
-}
-
-// The permissions a new file gets: those of the file it replaces, or what creating it anew
-// would give under the umask.
-mode_t uprawnieniaDla(const char* nazwa) {
-  struct stat stan;
-  if (stat(nazwa, &stan) == 0) {
-    return stan.st_mode & 07777;
+  const BezPrzerwania krok;
+  if (!krokPrzejdzie() || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
+    return ostatniBlad();
   }
-  const mode_t maska = umask(0);
-  umask(maska);
-  return 0666 & ~maska;
+  ustawEtap(m, przeniesiony);
+  return 0;
 }
-
-// Creates a new, empty temporary file named after `wzor` (which ends in XXXXXX) with the
-// permissions the target `nazwa` should have, and opens it for writing.
-std::FILE* utworzTymczasowy(std::string& wzor, const char* nazwa) {
-  const int fd = mkstemp(wzor.data());
-  if (fd < 0) {
-    return nullptr;
-  }
-  std::FILE* plik = nullptr;
-  if (fchmod(fd, uprawnieniaDla(nazwa)) == 0) {
-    plik = fdopen(fd, "w");
-  }
-  if (plik == nullptr) {
-    const int kod = ostatniBlad();
-    close(fd);
-    unlink(wzor.c_str());
-    errno = kod;
-  }
-  return plik;
-}
-
-bool przeniesNa(const std::string& z, const char* na) {
-  return std::rename(z.c_str(), na) == 0;
-}
-
-#endif
 
 }  // namespace
 
@@ -184,24 +195,45 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
   if (przeczytane < ile && std::ferror(plik_) != 0) {
     blad_ = ostatniBlad();
   }
+  przeczytane_ += przeczytane;
   return przeczytane;
 }
 
 PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
-  // A directory under the target's name would only refuse the rename at the very end.
-  if (jestKatalogiem(nazwa)) {
+  // A directory under the target's name would only refuse the replacement at the very end.
+  if (system::jestKatalogiem(nazwa)) {
     blad_ = EISDIR;
     return;
   }
-  std::string wzor = std::string(nazwa) + ".XXXXXX";
+  std::string cel;
+  blad_ = system::sciezkaZapisu(nazwa, cel);
+  if (blad_ != 0) {
+    return;
+  }
+  std::string wzor = cel + ".XXXXXX";
+  if (wzor.size() >= kMaksSciezki) {
+    blad_ = ENAMETOOLONG;
+    return;
+  }
+  // The file and its slot come into being together, so that no signal finds one without
+  // the other.
+  const BezPrzerwania krok;
+  const auto wolne_miejsce = std::find_if(miejsca.begin(), miejsca.end(),
+                                          [](const Miejsce& m) { return m.etap == wolne; });
+  if (wolne_miejsce == miejsca.end()) {
+    blad_ = EMFILE;
+    return;
+  }
   errno = 0;
-  plik_ = utworzTymczasowy(wzor, nazwa);
+  plik_ = system::utworzTymczasowy(wzor, cel.c_str());
   if (plik_ == nullptr) {
     blad_ = ostatniBlad();
     return;
   }
-  tymczasowy_ = std::move(wzor);
-  miejsce_ = zajmijMiejsce(tymczasowy_);
+  zapiszNazwe(wolne_miejsce->tymczasowy, wzor);
+  zapiszNazwe(wolne_miejsce->cel, cel);
+  ustawEtap(*wolne_miejsce, pisany);
+  miejsce_ = static_cast<int>(wolne_miejsce - miejsca.begin());
 }
 
 PlikDoZapisu::~PlikDoZapisu() {
@@ -227,20 +259,15 @@ bool PlikDoZapisu::zapisz(const char* dane, std::size_t ile) {
 // system refuses (no room for a whole step, a file system without it) the writes go on as
 // they would without, and a lack of room shows in the writes themselves.
 void PlikDoZapisu::przydziel(std::size_t ile) {
-#ifdef __linux__
   if (!przydzielaj_ || zapisane_ + ile <= przydzielone_) {
     return;
   }
   const std::uint64_t dlugosc = std::max(kPrzydzial, zapisane_ + ile - przydzielone_);
-  if (fallocate(fileno(plik_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(przydzielone_),
-                static_cast<off_t>(dlugosc)) == 0) {
+  if (system::przydziel(plik_, przydzielone_, dlugosc)) {
     przydzielone_ += dlugosc;
   } else {
     przydzielaj_ = false;
   }
-#else
-  static_cast<void>(ile);
-#endif
 }
 
 bool PlikDoZapisu::zamknij() {
@@ -251,13 +278,11 @@ bool PlikDoZapisu::zamknij() {
   if (std::fflush(plik_) != 0 && blad_ == 0) {
     blad_ = ostatniBlad();
   }
-#ifdef __linux__
   // Gives back the space claimed past the end, also what a refused claim may have taken.
   // The file's bytes are whole either way, so a failure here is no failure of the file.
   if (przydzielone_ != 0 || !przydzielaj_) {
-    [[maybe_unused]] const int oddane = ftruncate(fileno(plik_), static_cast<off_t>(zapisane_));
+    system::obetnij(plik_, zapisane_);
   }
-#endif
   errno = 0;
   if (std::fclose(plik_) != 0 && blad_ == 0) {
     blad_ = ostatniBlad();
@@ -266,17 +291,44 @@ bool PlikDoZapisu::zamknij() {
   return blad_ == 0;
 }
 
-bool PlikDoZapisu::podmien() {
-  if (plik_ != nullptr || blad_ != 0 || tymczasowy_.empty()) {
-    return false;
+bool PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
+  for (PlikDoZapisu* plik : pliki) {
+    if (plik->plik_ != nullptr || plik->blad_ != 0 || plik->miejsce_ < 0) {
+      return false;
+    }
   }
-  zwolnijMiejsce(miejsce_);
-  errno = 0;
-  if (!przeniesNa(tymczasowy_, nazwa_)) {
-    blad_ = ostatniBlad();
-    return false;
+  PlikDoZapisu* odmowa = nullptr;
+  for (PlikDoZapisu* plik : pliki) {
+    errno = 0;
+    plik->blad_ = umiesc(miejsca[static_cast<std::size_t>(plik->miejsce_)]);
+    if (plik->blad_ != 0) {
+      odmowa = plik;
+      break;
+    }
   }
-  tymczasowy_.clear();
+  {
+    // All in place: from here on a signal keeps the new files. Or one refused: every step is
+    // taken back, the last file first.
+    const BezPrzerwania krok;
+    for (PlikDoZapisu* plik : pliki) {
+      Miejsce& m = miejsca[static_cast<std::size_t>(plik->miejsce_)];
+      if (odmowa == nullptr) {
+        m.zatwierdzony = 1;
+      }
+    }
+    if (odmowa != nullptr) {
+      for (auto p = std::rbegin(pliki); p != std::rend(pliki); ++p) {
+        cofnij(miejsca[static_cast<std::size_t>((*p)->miejsce_)]);
+        (*p)->miejsce_ = -1;
+      }
+      return false;
+    }
+  }
+  for (PlikDoZapisu* plik : pliki) {
+    const BezPrzerwania krok;
+    dokoncz(miejsca[static_cast<std::size_t>(plik->miejsce_)]);
+    plik->miejsce_ = -1;
+  }
   return true;
 }
 
@@ -285,10 +337,10 @@ void PlikDoZapisu::porzuc() {
     std::fclose(plik_);
     plik_ = nullptr;
   }
-  zwolnijMiejsce(miejsce_);
-  if (!tymczasowy_.empty()) {
-    std::remove(tymczasowy_.c_str());
-    tymczasowy_.clear();
+  if (miejsce_ >= 0) {
+    const BezPrzerwania krok;
+    cofnij(miejsca[static_cast<std::size_t>(miejsce_)]);
+    miejsce_ = -1;
   }
 }
 
@@ -302,16 +354,25 @@ bool zglosBlad(const PlikDoZapisu& plik) {
   return false;
 }
 
-void usunPlikiTymczasowe() noexcept {
-  for (const Tymczasowy& plik : tymczasowe) {
-    if (plik.zajety != 0) {
-#ifdef _WIN32
-      _unlink(plik.nazwa.data());
-#else
-      unlink(plik.nazwa.data());
-#endif
+void przerwijZapis() noexcept {
+  system::zatrzymajKroki();
+  for (Miejsce& m : miejsca) {
+    if (m.zatwierdzony != 0) {
+      dokoncz(m);
+    } else {
+      cofnij(m);
     }
   }
 }
+
+namespace proba {
+
+void ustawAwarie(int ktory, int kod, bool bez_zamiany_nazw) {
+  krokow_do_awarii = ktory;
+  kod_awarii = kod;
+  bez_zamiany = bez_zamiany_nazw;
+}
+
+}  // namespace proba
 
 }  // namespace zgniotek

@@ -5,9 +5,12 @@
 // bytes pass unchanged.
 #pragma once
 
+#include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace zgniotek {
@@ -26,16 +29,21 @@ class PlikDoOdczytu {
   // The errno of the failed open or read; 0 while all is well.
   int blad() const { return blad_; }
   const char* nazwa() const { return nazwa_; }
+  // Bytes read so far.
+  std::uint64_t przeczytane() const { return przeczytane_; }
 
  private:
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
+  std::uint64_t przeczytane_ = 0;
 };
 
 // A file written in full before it takes the place of the old one: the bytes go to a new
-// temporary file beside it, which podmien() renames over the target. Until then the old
-// file stays as it was; a temporary file not put in place is removed.
+// temporary file beside it, which podmien() puts in place of the target. Until then the old
+// file stays as it was; a temporary file not put in place is removed. Where the name is a
+// symbolic link the system would follow, the file it leads to is the one replaced, and the
+// link stays.
 class PlikDoZapisu {
  public:
   explicit PlikDoZapisu(const char* nazwa);
@@ -49,19 +57,24 @@ class PlikDoZapisu {
   bool zapisz(const std::string& dane) { return zapisz(dane.data(), dane.size()); }
   // Flushes and closes the temporary file, checking both.
   bool zamknij();
-  // Renames the closed temporary file over the target.
-  bool podmien();
+  // Puts the closed temporary file in place of the target.
+  bool podmien() { return podmienRazem({this}); }
   // The errno of the first failure; 0 while all is well.
   int blad() const { return blad_; }
   const char* nazwa() const { return nazwa_; }
+
+  // Puts the closed temporary files of `pliki` in place of their targets as one: either
+  // every target holds its new file, or each holds its earlier file again (or is absent, as
+  // it was), the new files are gone, and the file that refused has its blad(). A signal that
+  // ends the program in the middle finds it undone the same way.
+  static bool podmienRazem(std::initializer_list<PlikDoZapisu*> pliki);
 
  private:
   void przydziel(std::size_t ile);
   void porzuc();
 
   const char* nazwa_;
-  std::string tymczasowy_;  // name of the temporary file, empty when there is none
-  int miejsce_ = -1;        // its slot among the files usunPlikiTymczasowe() removes
+  int miejsce_ = -1;  // its slot among the files przerwijZapis() sees, -1 when none
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
   std::uint64_t zapisane_ = 0;      // bytes handed to the file
@@ -73,8 +86,22 @@ class PlikDoZapisu {
 bool zglosBlad(const PlikDoOdczytu& plik);
 bool zglosBlad(const PlikDoZapisu& plik);
 
-// Removes the temporary file of every PlikDoZapisu not yet put in place. Safe to call from a
-// signal handler: a signal that ends the program leaves no half-written file behind.
-void usunPlikiTymczasowe() noexcept;
+#ifndef _WIN32
+// The signals that end the program, which wait while a replacement takes a step.
+inline constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+#endif
+
+// What an ending signal leaves of the outputs: every temporary file is removed and a
+// replacement half done is undone, so each name holds its earlier file, or every new one of
+// a replacement that had finished. Safe to call from a signal handler; the files are not
+// touched again after it.
+void przerwijZapis() noexcept;
+
+namespace proba {
+// For tests: the steps of the replacements that follow fail from the `ktory`-th on (1 for
+// the first, 0 for none) with errno `kod`, and with `bez_zamiany` they take the way of
+// systems that cannot swap two names in one step.
+void ustawAwarie(int ktory, int kod, bool bez_zamiany);
+}  // namespace proba
 
 }  // namespace zgniotek

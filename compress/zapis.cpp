@@ -191,12 +191,10 @@ bool zapiszPliki() {
   if (!_slownik.zapisz(tekstSlownika(tabele)) || !_slownik.zamknij()) {
     return zglosBlad(_slownik);
   }
-  // Both files are whole on disk before either takes the place of an old one.
-  if (!plik_po_kompresji.podmien()) {
-    return zglosBlad(plik_po_kompresji);
-  }
-  if (!_slownik.podmien()) {
-    return zglosBlad(_slownik);
+  // Both files are whole on disk before either takes the place of an old one, and they
+  // take it together.
+  if (!PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik})) {
+    return zglosBlad(_slownik.blad() != 0 ? _slownik : plik_po_kompresji);
   }
   return true;
 }

@@ -1,0 +1,64 @@
+// The few calls of the operating system that the file objects need, one file per system
+// (system_posix.cpp, system_windows.cpp). Each returns false, or nullptr, with errno set, on
+// failure. The ones a signal handler calls say so.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zgniotek::system {
+
+// Whether `nazwa`, links followed, is a directory.
+bool jestKatalogiem(const char* nazwa);
+
+// Whether a file or a link is there under `nazwa`, links not followed. False with errno 0
+// when there is nothing; false with another errno when it cannot tell.
+bool istnieje(const char* nazwa);
+
+// The file that writing to `nazwa` would write to: `nazwa` itself, or where its symbolic
+// links lead to a regular file or to nothing (a dangling link, whose target is then made).
+// A link is followed only where the system would follow it when the name is opened for
+// writing; a refusal is returned as that open's errno. Links to anything else (a device, a
+// pipe) are not followed: the name itself is replaced. 0 when all is well.
+int sciezkaZapisu(const char* nazwa, std::string& cel);
+
+// Creates a new, empty file named after `wzor` (which ends in XXXXXX) with the permissions
+// that `cel` has, or that a new file would get, and opens it for writing as a text stream.
+std::FILE* utworzTymczasowy(std::string& wzor, const char* cel);
+
+// Creates a new, empty file named after `wzor` (which ends in XXXXXX) and closes it.
+bool utworzPusty(std::string& wzor);
+
+// Swaps the files under the two names in one step. Where the system or the file system
+// cannot, false with errno ENOSYS or EINVAL.
+bool zamien(const char* a, const char* b) noexcept;
+
+// Renames `z` to `na`, replacing a file there. Safe in a signal handler.
+bool przenies(const char* z, const char* na) noexcept;
+
+// Removes the file `nazwa`. Safe in a signal handler.
+void usun(const char* nazwa) noexcept;
+
+// Claims disk space for the bytes `od` to `od + ile` of the file, past its end, without
+// changing its length; false where the system refuses or cannot.
+bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
+
+// Gives back what the file holds past `dlugosc` bytes.
+void obetnij(std::FILE* plik, std::uint64_t dlugosc);
+
+// For its lifetime, a signal that ends the program waits: the steps inside leave the files
+// and their bookkeeping as a whole, where the handler finds them. Not nested.
+class BezPrzerwania {
+ public:
+  BezPrzerwania();
+  ~BezPrzerwania();
+  BezPrzerwania(const BezPrzerwania&) = delete;
+  BezPrzerwania& operator=(const BezPrzerwania&) = delete;
+};
+
+// Called by the handler of an ending signal before it touches the files: waits for a step
+// in progress on another thread (Windows' console handler) and keeps the next from starting.
+void zatrzymajKroki() noexcept;
+
+}  // namespace zgniotek::system

@@ -1,0 +1,215 @@
+// The file objects' system calls on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/plik.hpp"
+#include "common/system.hpp"
+
+namespace zgniotek::system {
+
+namespace {
+
+// Symbolic links followed one after another at the most, as Linux does (40).
+constexpr int kMaksDowiazan = 40;
+
+// The permissions a new file gets: those of the file it replaces, or what creating it anew
+// would give under the umask.
+mode_t uprawnieniaDla(const char* nazwa) {
+  struct stat stan;
+  if (stat(nazwa, &stan) == 0) {
+    return stan.st_mode & 07777;
+  }
+  const mode_t maska = umask(0);
+  umask(maska);
+  return 0666 & ~maska;
+}
+
+// The directory part of `sciezka`, with its slash; empty for a name in the current directory.
+std::string katalogZ(const std::string& sciezka) {
+  const std::size_t ukosnik = sciezka.rfind('/');
+  return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik + 1);
+}
+
+// Whether the system follows the link `sciezka` (described by `link`) on opening: with
+// protected symlinks on, a link in a sticky directory that anyone may write to is followed
+// only by its owner, or when the directory's owner owns it too.
+bool wolnoIscZa(const std::string& sciezka, const struct stat& link) {
+  std::FILE* ustawienie = std::fopen("/proc/sys/fs/protected_symlinks", "r");
+  int chronione = 1;  // where it cannot be read, as if on
+  if (ustawienie != nullptr) {
+    if (std::fscanf(ustawienie, "%d", &chronione) != 1) {
+      chronione = 1;
+    }
+    std::fclose(ustawienie);
+  }
+  if (chronione == 0 || link.st_uid == geteuid()) {
+    return true;
+  }
+  const std::string katalog = katalogZ(sciezka);
+  struct stat stan;
+  if (stat(katalog.empty() ? "." : katalog.c_str(), &stan) != 0) {
+    return true;  // the open itself will tell
+  }
+  const bool wspolny = (stan.st_mode & S_ISVTX) != 0 && (stan.st_mode & S_IWOTH) != 0;
+  return !wspolny || stan.st_uid == link.st_uid;
+}
+
+// The signals that end the program, which wait outside the steps of a replacement.
+sigset_t sygnalyKonca() {
+  sigset_t zbior;
+  sigemptyset(&zbior);
+  for (const int sygnal : kSygnalyKonca) {
+    sigaddset(&zbior, sygnal);
+  }
+  return zbior;
+}
+
+sigset_t poprzednia_maska;
+
+}  // namespace
+
+bool jestKatalogiem(const char* nazwa) {
+  struct stat stan;
+  return stat(nazwa, &stan) == 0 && S_ISDIR(stan.st_mode);
+}
+
+bool istnieje(const char* nazwa) {
+  struct stat stan;
+  errno = 0;
+  if (lstat(nazwa, &stan) == 0) {
+    return true;
+  }
+  if (errno == ENOENT) {
+    errno = 0;
+  }
+  return false;
+}
+
+int sciezkaZapisu(const char* nazwa, std::string& cel) {
+  cel = nazwa;
+  struct stat stan;
+  if (lstat(nazwa, &stan) != 0 || !S_ISLNK(stan.st_mode)) {
+    return 0;
+  }
+  struct stat koniec;
+  bool wiszacy = false;  // the last link leads nowhere yet
+  if (stat(nazwa, &koniec) == 0) {
+    if (!S_ISREG(koniec.st_mode)) {
+      return 0;
+    }
+    // The system's own answer, without emptying the file: a refusal to follow is its errno.
+    const int fd = open(nazwa, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return errno;
+    }
+    close(fd);
+  } else if (errno == ENOENT) {
+    wiszacy = true;
+  } else {
+    return errno;  // a loop of links, a directory that cannot be searched
+  }
+  // Each link in turn, as the system goes through them; for a dangling one its rule on
+  // following is checked here, since nothing can be opened yet.
+  for (int skok = 0; lstat(cel.c_str(), &stan) == 0 && S_ISLNK(stan.st_mode); ++skok) {
+    if (skok == kMaksDowiazan) {
+      return ELOOP;
+    }
+    if (wiszacy && !wolnoIscZa(cel, stan)) {
+      return EACCES;
+    }
+    std::array<char, 4096> cel_linku{};
+    const ssize_t dlugosc = readlink(cel.c_str(), cel_linku.data(), cel_linku.size());
+    if (dlugosc < 0) {
+      return errno;
+    }
+    if (static_cast<std::size_t>(dlugosc) == cel_linku.size()) {
+      return ENAMETOOLONG;
+    }
+    const std::string dalej(cel_linku.data(), static_cast<std::size_t>(dlugosc));
+    cel = dalej.starts_with('/') ? dalej : katalogZ(cel) + dalej;
+  }
+  return 0;
+}
+
+std::FILE* utworzTymczasowy(std::string& wzor, const char* cel) {
+  const int fd = mkstemp(wzor.data());
+  if (fd < 0) {
+    return nullptr;
+  }
+  std::FILE* plik = nullptr;
+  if (fchmod(fd, uprawnieniaDla(cel)) == 0) {
+    plik = fdopen(fd, "w");
+  }
+  if (plik == nullptr) {
+    const int kod = errno;
+    close(fd);
+    unlink(wzor.c_str());
+    errno = kod;
+  }
+  return plik;
+}
+
+bool utworzPusty(std::string& wzor) {
+  const int fd = mkstemp(wzor.data());
+  return fd >= 0 && close(fd) == 0;
+}
+
+bool zamien(const char* a, const char* b) noexcept {
+#ifdef RENAME_EXCHANGE
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0;
+#else
+  static_cast<void>(a);
+  static_cast<void>(b);
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+bool przenies(const char* z, const char* na) noexcept {
+  return rename(z, na) == 0;
+}
+
+void usun(const char* nazwa) noexcept {
+  unlink(nazwa);
+}
+
+bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
+#ifdef __linux__
+  return fallocate(fileno(plik), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(od),
+                   static_cast<off_t>(ile)) == 0;
+#else
+  static_cast<void>(plik);
+  static_cast<void>(od);
+  static_cast<void>(ile);
+  return false;
+#endif
+}
+
+void obetnij(std::FILE* plik, std::uint64_t dlugosc) {
+  [[maybe_unused]] const int oddane = ftruncate(fileno(plik), static_cast<off_t>(dlugosc));
+}
+
+BezPrzerwania::BezPrzerwania() {
+  const sigset_t konca = sygnalyKonca();
+  sigprocmask(SIG_BLOCK, &konca, &poprzednia_maska);
+}
+
+BezPrzerwania::~BezPrzerwania() {
+  // A signal that came in the meantime is delivered here, to a whole state.
+  sigprocmask(SIG_SETMASK, &poprzednia_maska, nullptr);
+}
+
+void zatrzymajKroki() noexcept {
+  // One thread: a handler never runs inside a step, which blocks the signals.
+}
+
+}  // namespace zgniotek::system

@@ -1,0 +1,152 @@
+// The file objects' system calls on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "common/system.hpp"
+
+namespace zgniotek::system {
+
+namespace {
+
+// Names tried for a new file before giving up (each a fresh random one).
+constexpr int kProbNazwy = 100;
+
+// Held by a step of a replacement, and for good by the console's handler once it runs.
+SRWLOCK kroki = SRWLOCK_INIT;
+
+// errno for the last failed call of the Windows API.
+int bladWindows() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EIO;
+  }
+}
+
+// A new file under a fresh name made from `wzor`, open for writing; others may remove it
+// while it is open (the console's handler does), and it is gone once its handle closes.
+HANDLE utworzNowy(std::string& wzor) {
+  const std::string poczatek = wzor;
+  for (int proba = 0; proba < kProbNazwy; ++proba) {
+    wzor = poczatek;
+    if (_mktemp_s(wzor.data(), wzor.size() + 1) != 0) {
+      errno = EINVAL;
+      return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE uchwyt =
+        CreateFileA(wzor.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (uchwyt != INVALID_HANDLE_VALUE) {
+      return uchwyt;
+    }
+    errno = bladWindows();
+    if (errno != EEXIST) {
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool jestKatalogiem(const char* nazwa) {
+  struct _stat64 stan;
+  return _stat64(nazwa, &stan) == 0 && (stan.st_mode & _S_IFDIR) != 0;
+}
+
+bool istnieje(const char* nazwa) {
+  errno = 0;
+  if (GetFileAttributesA(nazwa) != INVALID_FILE_ATTRIBUTES) {
+    return true;
+  }
+  const int kod = bladWindows();
+  errno = kod == ENOENT ? 0 : kod;
+  return false;
+}
+
+int sciezkaZapisu(const char* nazwa, std::string& cel) {
+  cel = nazwa;
+  return 0;
+}
+
+std::FILE* utworzTymczasowy(std::string& wzor, const char* /*cel*/) {
+  const HANDLE uchwyt = utworzNowy(wzor);
+  if (uchwyt == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), _O_WRONLY | _O_TEXT);
+  std::FILE* plik = fd < 0 ? nullptr : _fdopen(fd, "w");
+  if (plik == nullptr) {
+    const int kod = errno != 0 ? errno : EIO;
+    if (fd < 0) {
+      CloseHandle(uchwyt);
+    } else {
+      _close(fd);
+    }
+    DeleteFileA(wzor.c_str());
+    errno = kod;
+  }
+  return plik;
+}
+
+bool utworzPusty(std::string& wzor) {
+  const HANDLE uchwyt = utworzNowy(wzor);
+  return uchwyt != INVALID_HANDLE_VALUE && CloseHandle(uchwyt) != 0;
+}
+
+bool zamien(const char* /*a*/, const char* /*b*/) noexcept {
+  errno = ENOSYS;
+  return false;
+}
+
+bool przenies(const char* z, const char* na) noexcept {
+  if (MoveFileExA(z, na, MOVEFILE_REPLACE_EXISTING) != 0) {
+    return true;
+  }
+  errno = bladWindows();
+  return false;
+}
+
+void usun(const char* nazwa) noexcept {
+  DeleteFileA(nazwa);
+}
+
+bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {
+  return false;
+}
+
+void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}
+
+BezPrzerwania::BezPrzerwania() {
+  AcquireSRWLockExclusive(&kroki);
+}
+
+BezPrzerwania::~BezPrzerwania() {
+  ReleaseSRWLockExclusive(&kroki);
+}
+
+void zatrzymajKroki() noexcept {
+  AcquireSRWLockExclusive(&kroki);
+}
+
+}  // namespace zgniotek::system
