@@ -53,9 +53,9 @@ HANDLE utworzNowy(std::string& wzor) {
       errno = EINVAL;
       return INVALID_HANDLE_VALUE;
     }
-    const HANDLE uchwyt =
-        CreateFileA(wzor.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE uchwyt = CreateFileA(wzor.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (uchwyt != INVALID_HANDLE_VALUE) {
       return uchwyt;
     }

@@ -3,8 +3,12 @@
 
 #include "program.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +220,144 @@ TEST_F(Program, SygnalWTrakcieZapisuNieZostawiaSmieci) {
     EXPECT_EQ(pliki(), przed);
     EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
     EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  }
+}
+
+// The working directory with files that refuse to be replaced: immutable, as root can make
+// them on ext4 and most Linux file systems.
+class Niezmienne : public Program {
+ protected:
+  void TearDown() override {
+    for (const fs::path& sciezka : niezmienne_) {
+      ustawNiezmiennosc(sciezka, false);
+    }
+    Program::TearDown();
+  }
+
+  // Makes `nazwa`, with the text `tresc`, immutable; false where that cannot be done here.
+  bool zapiszNiezmienny(const std::string& nazwa, const std::string& tresc) {
+    zapisz(nazwa, tresc);
+    if (!ustawNiezmiennosc(praca_ / nazwa, true)) {
+      return false;
+    }
+    niezmienne_.push_back(praca_ / nazwa);
+    return true;
+  }
+
+  static bool ustawNiezmiennosc(const fs::path& sciezka, bool wlacz) {
+    const int fd = open(sciezka.c_str(), O_RDONLY);
+    int flagi = 0;
+    bool dobrze = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flagi) == 0;
+    flagi = wlacz ? (flagi | FS_IMMUTABLE_FL) : (flagi & ~FS_IMMUTABLE_FL);
+    dobrze = dobrze && ioctl(fd, FS_IOC_SETFLAGS, &flagi) == 0;
+    if (fd >= 0) {
+      close(fd);
+    }
+    return dobrze;
+  }
+
+  std::vector<fs::path> niezmienne_;
+};
+
+// The second output refuses its replacement after the first has taken its place: both
+// names hold their earlier files again, or stay absent as they were.
+TEST_F(Niezmienne, OdmowaSlownikaCofaPare) {
+  for (const bool byl_skompresowany : {true, false}) {
+    SCOPED_TRACE(byl_skompresowany ? "an earlier compressed file" : "no compressed file before");
+    fs::remove(praca_ / "plik_po_kompresji.txt");
+    zapisz("plik_do_kompresji.txt", "abracadabra\n");
+    if (byl_skompresowany) {
+      zapisz("plik_po_kompresji.txt", "stary\n");
+    }
+    if (niezmienne_.empty() && !zapiszNiezmienny("slownik.txt", "a stary\n")) {
+      GTEST_SKIP() << "no immutable files here (" << std::strerror(errno)
+                   << "): the test needs root on a file system that has them";
+    }
+
+    const Wynik wynik = uruchom("1");
+
+    EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: brak uprawnien.\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+    if (byl_skompresowany) {
+      EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+      EXPECT_EQ(pliki(), kPoKompresji);
+    } else {
+      EXPECT_EQ(pliki(), (std::set<std::string>{"plik_do_kompresji.txt", "slownik.txt"}));
+    }
+  }
+}
+
+TEST_F(Niezmienne, OdmowaPlikuPoDekompresji) {
+  zapisz("slownik.txt", "a 0\nb 1\n");
+  zapisz("plik_po_kompresji.txt", "0110\n");
+  if (!zapiszNiezmienny("plik_po_dekompresji.txt", "stary\n")) {
+    GTEST_SKIP() << "no immutable files here (" << std::strerror(errno)
+                 << "): the test needs root on a file system that has them";
+  }
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_dekompresji.txt: brak uprawnien.\n");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
+// Every ending signal at random moments of small operations, again and again: each name
+// holds its earlier file or that of the whole new pair, and no temporary file is left.
+TEST_F(Program, SygnalWDowolnejChwiliZostawiaPareStaraAlboNowa) {
+  // A signal's core dump would land in the working directory.
+  const struct rlimit bez_zrzutu { 0, 0 };
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &bez_zrzutu), 0);
+  std::string wejscie;
+  for (int linia = 0; linia < 800; ++linia) {
+    wejscie += "zazolc gesla jazn " + std::to_string(linia) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", wejscie);
+  struct Operacja {
+    const char* klawisz;
+    std::vector<std::string> wyjscia;
+  };
+  const std::vector<Operacja> operacje = {
+      {"1", {"plik_po_kompresji.txt", "slownik.txt"}},
+      {"2", {"plik_po_dekompresji.txt"}},
+  };
+  const std::vector<int> sygnaly = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+  std::mt19937 losuj(2024);
+  for (const Operacja& operacja : operacje) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(uruchom(operacja.klawisz).bledy, "");
+    const auto czas = std::chrono::steady_clock::now() - start;
+    std::vector<std::string> nowe;
+    for (const std::string& nazwa : operacja.wyjscia) {
+      nowe.push_back(odczytaj(nazwa));
+    }
+    const std::vector<std::string> stare(operacja.wyjscia.size(), "a stary\n");
+    const std::set<std::string> wszystkie = pliki();
+
+    int przerwane = 0;
+    for (int proba = 0; proba < 500; ++proba) {
+      for (const std::string& nazwa : operacja.wyjscia) {
+        zapisz(nazwa, "a stary\n");
+      }
+      const pid_t pid = uruchomWTle(operacja.klawisz);
+      std::this_thread::sleep_for(czas * std::uniform_real_distribution<double>(0, 1.1)(losuj));
+      const int sygnal = sygnaly[static_cast<std::size_t>(proba) % sygnaly.size()];
+      kill(pid, sygnal);
+      przerwane += koniec(pid).sygnal == sygnal ? 1 : 0;
+
+      std::vector<std::string> teraz;
+      for (const std::string& nazwa : operacja.wyjscia) {
+        teraz.push_back(odczytaj(nazwa));
+      }
+      ASSERT_TRUE(teraz == stare || teraz == nowe)
+          << "key " << operacja.klawisz << ", try " << proba << ", signal " << sygnal;
+      ASSERT_EQ(pliki(), wszystkie)
+          << "key " << operacja.klawisz << ", try " << proba << ", signal " << sygnal;
+    }
+    // Most tries are meant to end by the signal, not before it.
+    EXPECT_GT(przerwane, 250) << "key " << operacja.klawisz;
   }
 }
 

@@ -1,0 +1,141 @@
+// The output files on a real disk: a pair replaced as one, or not at all, whichever step of
+// the replacement fails.
+#include "common/plik.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zgniotek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed afterwards; the test's faults are cleared on both ends.
+class Katalog : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string wzor = (fs::temp_directory_path() / "zgniotek-plik-XXXXXX").string();
+    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
+    katalog_ = wzor;
+    proba::ustawAwarie(0, 0, false);
+  }
+  void TearDown() override {
+    proba::ustawAwarie(0, 0, false);
+    fs::remove_all(katalog_);
+  }
+
+  std::string sciezka(const std::string& nazwa) const { return (katalog_ / nazwa).string(); }
+  void zapisz(const std::string& nazwa, const std::string& tresc) const {
+    std::ofstream(katalog_ / nazwa, std::ios::binary) << tresc;
+  }
+  // Every file of the directory with its bytes.
+  std::map<std::string, std::string> zawartosc() const {
+    std::map<std::string, std::string> pliki;
+    for (const auto& wpis : fs::directory_iterator(katalog_)) {
+      std::ifstream plik(wpis.path(), std::ios::binary);
+      pliki[wpis.path().filename().string()] = {std::istreambuf_iterator<char>(plik), {}};
+    }
+    return pliki;
+  }
+
+  fs::path katalog_;
+};
+
+struct Para {
+  const char* nazwa;
+  std::optional<std::string> pierwszy;  // the earlier files, nullopt where there is none
+  std::optional<std::string> drugi;
+  bool bez_zamiany;  // as on systems that cannot swap two names
+};
+
+void PrintTo(const Para& p, std::ostream* os) {
+  *os << p.nazwa;
+}
+
+class Podmiana : public Katalog, public testing::WithParamInterface<Para> {};
+
+// A fault at each step in turn: until the steps run out every fault leaves the earlier pair
+// and nothing else; after that the new pair stands.
+TEST_P(Podmiana, CalaParaAlboNic) {
+  const Para& p = GetParam();
+  std::map<std::string, std::string> przed;
+  if (p.pierwszy) {
+    przed["a.txt"] = *p.pierwszy;
+  }
+  if (p.drugi) {
+    przed["b.txt"] = *p.drugi;
+  }
+  const std::string a = sciezka("a.txt");
+  const std::string b = sciezka("b.txt");
+  int ktory = 1;
+  for (;; ++ktory) {
+    ASSERT_LT(ktory, 10) << "the replacement never finishes";
+    for (const auto& [nazwa, tresc] : przed) {
+      zapisz(nazwa, tresc);
+    }
+    proba::ustawAwarie(ktory, EBUSY, p.bez_zamiany);
+    PlikDoZapisu pierwszy(a.c_str());
+    PlikDoZapisu drugi(b.c_str());
+    ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
+    ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
+    if (PlikDoZapisu::podmienRazem({&pierwszy, &drugi})) {
+      break;
+    }
+    EXPECT_EQ(zawartosc(), przed) << "fault at step " << ktory;
+    EXPECT_EQ(pierwszy.blad() != 0 ? pierwszy.blad() : drugi.blad(), EBUSY);
+  }
+  EXPECT_GE(ktory, 3) << "a pair takes at least two steps";
+  EXPECT_EQ(zawartosc(),
+            (std::map<std::string, std::string>{{"a.txt", "nowy a\n"}, {"b.txt", "nowy b\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kroki, Podmiana,
+    testing::Values(Para{"obie_byly", "stary a\n", "stary b\n", false},
+                    Para{"obie_byly_bez_zamiany", "stary a\n", "stary b\n", true},
+                    Para{"zadnej_nie_bylo", std::nullopt, std::nullopt, false},
+                    Para{"byla_druga", std::nullopt, "stary b\n", false},
+                    Para{"byla_pierwsza_bez_zamiany", "stary a\n", std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+// A file that fails before its replacement takes nothing with it.
+TEST_F(Katalog, PorzuconyPlikZnika) {
+  zapisz("a.txt", "stary\n");
+  {
+    PlikDoZapisu plik(sciezka("a.txt").c_str());
+    ASSERT_TRUE(plik.zapisz("nowy\n"));
+    EXPECT_EQ(zawartosc().size(), 2U) << "the temporary file beside the target";
+  }
+  EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{{"a.txt", "stary\n"}}));
+}
+
+// The new file takes the permissions of the one it replaces, or the umask's for a new name.
+TEST_F(Katalog, UprawnieniaJakPoprzednie) {
+  zapisz("stary.txt", "stary\n");
+  ASSERT_EQ(chmod(sciezka("stary.txt").c_str(), 0640), 0);
+  const mode_t maska = umask(022);
+  for (const auto& [nazwa, tryb] :
+       std::vector<std::pair<std::string, mode_t>>{{"stary.txt", 0640}, {"nowy.txt", 0644}}) {
+    PlikDoZapisu plik(sciezka(nazwa).c_str());
+    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien()) << nazwa;
+    struct stat stan {};
+    ASSERT_EQ(stat(sciezka(nazwa).c_str(), &stan), 0);
+    EXPECT_EQ(stan.st_mode & 07777, tryb) << nazwa;
+  }
+  umask(maska);
+}
+
+}  // namespace
+}  // namespace zgniotek
