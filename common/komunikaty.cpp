@@ -25,6 +25,14 @@ std::string opisBledu(int kod) {
       return "plik jest za duzy";
     case ENOMEM:
       return "brak pamieci";
+#ifdef ELOOP
+    case ELOOP:
+      return "za wiele poziomow dowiazan symbolicznych";
+#endif
+    case ENAMETOOLONG:
+      return "za dluga nazwa";
+    case EBUSY:
+      return "plik jest w uzyciu";
     default:
       return "blad wejscia/wyjscia (kod " + std::to_string(kod) + ")";
   }

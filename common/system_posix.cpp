@@ -39,30 +39,6 @@ std::string katalogZ(const std::string& sciezka) {
   return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik + 1);
 }
 
-// Whether the system follows the link `sciezka` (described by `link`) on opening: with
-// protected symlinks on, a link in a sticky directory that anyone may write to is followed
-// only by its owner, or when the directory's owner owns it too.
-bool wolnoIscZa(const std::string& sciezka, const struct stat& link) {
-  std::FILE* ustawienie = std::fopen("/proc/sys/fs/protected_symlinks", "r");
-  int chronione = 1;  // where it cannot be read, as if on
-  if (ustawienie != nullptr) {
-    if (std::fscanf(ustawienie, "%d", &chronione) != 1) {
-      chronione = 1;
-    }
-    std::fclose(ustawienie);
-  }
-  if (chronione == 0 || link.st_uid == geteuid()) {
-    return true;
-  }
-  const std::string katalog = katalogZ(sciezka);
-  struct stat stan;
-  if (stat(katalog.empty() ? "." : katalog.c_str(), &stan) != 0) {
-    return true;  // the open itself will tell
-  }
-  const bool wspolny = (stan.st_mode & S_ISVTX) != 0 && (stan.st_mode & S_IWOTH) != 0;
-  return !wspolny || stan.st_uid == link.st_uid;
-}
-
 // The signals that end the program, which wait outside the steps of a replacement.
 sigset_t sygnalyKonca() {
   sigset_t zbior;
@@ -100,31 +76,26 @@ int sciezkaZapisu(const char* nazwa, std::string& cel) {
   if (lstat(nazwa, &stan) != 0 || !S_ISLNK(stan.st_mode)) {
     return 0;
   }
+  // The system's own rules decide whether a link is followed (protected symlinks refuse
+  // another user's link in a shared directory), for a dangling link as well.
   struct stat koniec;
-  bool wiszacy = false;  // the last link leads nowhere yet
   if (stat(nazwa, &koniec) == 0) {
     if (!S_ISREG(koniec.st_mode)) {
       return 0;
     }
-    // The system's own answer, without emptying the file: a refusal to follow is its errno.
+    // Writing through the link must be allowed too: opened for writing, not emptied.
     const int fd = open(nazwa, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       return errno;
     }
     close(fd);
-  } else if (errno == ENOENT) {
-    wiszacy = true;
-  } else {
-    return errno;  // a loop of links, a directory that cannot be searched
+  } else if (errno != ENOENT) {
+    return errno;  // a refused link, a loop of links, a directory that cannot be searched
   }
-  // Each link in turn, as the system goes through them; for a dangling one its rule on
-  // following is checked here, since nothing can be opened yet.
+  // Each link in turn, as the system goes through them.
   for (int skok = 0; lstat(cel.c_str(), &stan) == 0 && S_ISLNK(stan.st_mode); ++skok) {
     if (skok == kMaksDowiazan) {
       return ELOOP;
-    }
-    if (wiszacy && !wolnoIscZa(cel, stan)) {
-      return EACCES;
     }
     std::array<char, 4096> cel_linku{};
     const ssize_t dlugosc = readlink(cel.c_str(), cel_linku.data(), cel_linku.size());

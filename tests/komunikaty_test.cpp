@@ -37,6 +37,8 @@ TEST(Komunikaty, NazywajaPlikIPowod) {
             "Nie mozna zapisac pliku slownik.txt: brak miejsca na dysku.");
   EXPECT_EQ(bladZapisu("slownik.txt", EISDIR),
             "Nie mozna zapisac pliku slownik.txt: to jest katalog.");
+  EXPECT_EQ(bladZapisu("slownik.txt", ELOOP),
+            "Nie mozna zapisac pliku slownik.txt: za wiele poziomow dowiazan symbolicznych.");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -359,6 +360,179 @@ TEST_F(Program, SygnalWDowolnejChwiliZostawiaPareStaraAlboNowa) {
     // Most tries are meant to end by the signal, not before it.
     EXPECT_GT(przerwane, 250) << "key " << operacja.klawisz;
   }
+}
+
+// Outputs under symbolic links: the link stays, and the file it leads to is replaced, or
+// made where it is missing; no temporary file stays beside either.
+struct Dowiazanie {
+  const char* nazwa;
+  const char* klawisz;
+  std::string wyjscie;               // the output name that is a link
+  std::vector<std::string> cele;     // what it leads to, link after link, from the working
+                                     // directory; "/" starts at the test's root
+  std::optional<std::string> stary;  // the last target's earlier text, if there is one
+  std::string nowy;                  // what the output holds afterwards
+};
+
+void PrintTo(const Dowiazanie& d, std::ostream* os) {
+  *os << d.nazwa;
+}
+
+std::vector<Dowiazanie> dowiazania() {
+  const std::string slownik = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
+  return {
+      {"slownik_w_innym_katalogu",
+       "1",
+       "slownik.txt",
+       {"../inny/slownik.txt"},
+       "a stary\n",
+       slownik},
+      {"skompresowany_wiszacy",
+       "1",
+       "plik_po_kompresji.txt",
+       {"../inny/nowy.txt"},
+       std::nullopt,
+       "0100110011100111101001100101\n"},
+      {"sciezka_bezwzgledna", "1", "slownik.txt", {"/inny/slownik.txt"}, "a stary\n", slownik},
+      {"dekompresja_przez_dwa_dowiazania",
+       "2",
+       "plik_po_dekompresji.txt",
+       {"posredni.txt", "../inny/tekst.txt"},
+       "stary\n",
+       "abracadabra\n"},
+      {"dwa_dowiazania_wiszace",
+       "2",
+       "plik_po_dekompresji.txt",
+       {"../inny/posredni.txt", "tekst.txt"},
+       std::nullopt,
+       "abracadabra\n"},
+  };
+}
+
+class Dowiazania : public Program, public testing::WithParamInterface<Dowiazanie> {
+ protected:
+  fs::path sciezka(const std::string& cel) const {
+    return cel.starts_with('/') ? korzen_ / cel.substr(1) : praca_ / cel;
+  }
+};
+
+TEST_P(Dowiazania, ZastepujePlikZaDowiazaniem) {
+  const Dowiazanie& d = GetParam();
+  fs::create_directory(korzen_ / "inny");
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  ASSERT_EQ(uruchom("1").bledy, "");
+  // Each link is made where the one before leads.
+  fs::path link = praca_ / d.wyjscie;
+  std::set<std::string> w_innym_przed;  // the links and the target there
+  for (const std::string& cel : d.cele) {
+    fs::remove(link);
+    fs::create_symlink(cel.starts_with('/') ? sciezka(cel).string() : cel, link);
+    link = (cel.starts_with('/') ? sciezka(cel) : link.parent_path() / cel).lexically_normal();
+    if (link.parent_path() == korzen_ / "inny") {
+      w_innym_przed.insert(link.filename().string());
+    }
+  }
+  if (d.stary) {
+    std::ofstream(link, std::ios::binary) << *d.stary;
+  }
+  const std::set<std::string> przed = pliki();
+
+  const Wynik wynik = uruchom(d.klawisz);
+
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_TRUE(fs::is_symlink(praca_ / d.wyjscie));
+  EXPECT_EQ(odczytaj(d.wyjscie), d.nowy);
+  EXPECT_EQ(czytaj(link), d.nowy);
+  EXPECT_EQ(pliki(), przed);
+  std::set<std::string> w_innym;
+  for (const auto& wpis : fs::directory_iterator(korzen_ / "inny")) {
+    w_innym.insert(wpis.path().filename().string());
+  }
+  EXPECT_EQ(w_innym, w_innym_przed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Przyklady, Dowiazania, testing::ValuesIn(dowiazania()),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
+
+TEST_F(Program, PetlaDowiazanZostawiaStaraPare) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  fs::create_symlink("slownik.txt", praca_ / "slownik.txt");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna zapisac pliku slownik.txt: za wiele poziomow dowiazan symbolicznych.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// A link that leads into a directory where no new file may be made: one line, the earlier
+// pair stays.
+TEST_F(Niezmienne, KatalogCeluOdmawia) {
+  fs::create_directory(korzen_ / "inny");
+  std::ofstream(korzen_ / "inny" / "slownik.txt") << "a stary\n";
+  fs::create_symlink("../inny/slownik.txt", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  if (!ustawNiezmiennosc(korzen_ / "inny", true)) {
+    GTEST_SKIP() << "no immutable directories here (" << std::strerror(errno)
+                 << "): the test needs root on a file system that has them";
+  }
+  niezmienne_.push_back(korzen_ / "inny");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: brak uprawnien.\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// In a shared directory with the sticky bit the system follows no link of another user
+// (protected symlinks), and neither does the program, whether the link's target is there
+// or not. The setting is switched on for the test where it is off and can be changed.
+class ChronioneDowiazania : public Program {
+ protected:
+  static constexpr const char* kUstawienie = "/proc/sys/fs/protected_symlinks";
+
+  void SetUp() override {
+    Program::SetUp();
+    std::ifstream(kUstawienie) >> poprzednie_;
+    if (poprzednie_ != "1" && !(std::ofstream(kUstawienie) << "1\n")) {
+      GTEST_SKIP() << "protected symlinks are off here and cannot be switched on";
+    }
+    fs::permissions(praca_, fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directory(korzen_ / "inny");
+  }
+  void TearDown() override {
+    if (poprzednie_ == "0") {
+      std::ofstream(kUstawienie) << "0\n";
+    }
+    Program::TearDown();
+  }
+
+  // A link `nazwa` to `cel` owned by another user than the one running the tests.
+  void dowiazanieInnego(const std::string& nazwa, const std::string& cel) {
+    fs::create_symlink(cel, praca_ / nazwa);
+    const uid_t inny = getuid() == 65534 ? 65533 : 65534;
+    ASSERT_EQ(lchown((praca_ / nazwa).c_str(), inny, inny), 0) << std::strerror(errno);
+  }
+
+  std::string poprzednie_;
+};
+
+TEST_F(ChronioneDowiazania, CudzeDowiazanieOdmowione) {
+  std::ofstream(korzen_ / "inny" / "slownik.txt") << "a stary\n";
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  dowiazanieInnego("slownik.txt", "../inny/slownik.txt");
+  EXPECT_EQ(uruchom("1").bledy, "Nie mozna zapisac pliku slownik.txt: brak uprawnien.\n");
+  EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), "a stary\n");
+
+  dowiazanieInnego("plik_po_kompresji.txt", "../inny/nowy.txt");
+  EXPECT_EQ(uruchom("1").bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak uprawnien.\n");
+  EXPECT_FALSE(fs::exists(korzen_ / "inny" / "nowy.txt"));
+  EXPECT_EQ(pliki(), kPoKompresji);
 }
 
 // What key 1 takes in, key 2 in a later run gives back byte for byte.
