@@ -38,6 +38,7 @@ struct Tabele {
   std::array<Kod, kMaksZnakow> slownik{};                // code table
   std::int64_t pominiete_ponad_limit = 0;  // input bytes whose character found no free row
   std::int64_t pominiete_za_nul = 0;       // input bytes from a NUL to the end of its piece
+  std::uint64_t dlugosc_wejscia = 0;       // bytes of the input that the census read
 };
 
 // The tables of this run.

@@ -168,6 +168,7 @@ bool odczytajPlik() {
     return zglosBlad(plik_do_kompresji);
   }
   spis.zapisz(tabele);
+  tabele.dlugosc_wejscia = plik_do_kompresji.przeczytane();
 
   for (int k = 0; k < tabele.ilosc_znakow; ++k) {
     std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);

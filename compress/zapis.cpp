@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/kawalki.hpp"
+#include "common/komunikaty.hpp"
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
 
@@ -18,6 +19,7 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
     std::memcpy(wpis.krotki.data(), wpis.kod, std::min(wpis.dlugosc, kKrotkiKod));
     wpisy_[bajtZnaku(t.znaki[w].wartosc)] = wpis;
     najdluzszy_ = std::max(najdluzszy_, wpis.dlugosc);
+    koniec_bez_wiersza_ = koniec_bez_wiersza_ && t.znaki[w].wartosc != '\n';
   }
   // A line feed always ends its piece: its entry carries the ending too.
   Wpis& koniec = wpisy_['\n'];
@@ -35,9 +37,11 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
 // Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
 // end: the first kBlokKodu characters as one block whatever the code's length, the rest
 // only for the rarer longer codes. The length is read before the copy, which could otherwise
-// overwrite it for all the compiler knows.
-char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie) const {
+// overwrite it for all the compiler knows. A byte without a row, whose length is 0, leaves
+// `brak` above kMaksKodu + 1 for good.
+char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie, std::size_t& brak) const {
   const std::size_t dlugosc = dlugosci_[bajt];
+  brak |= dlugosc - 1;
   std::memcpy(wyjscie, poczatki_[bajt].data(), kBlokKodu);
   if (dlugosc > kBlokKodu) [[unlikely]] {
     const Wpis& wpis = wpisy_[bajt];
@@ -50,8 +54,11 @@ char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie) const {
 }
 
 // The codes of every byte of `bajty`, nothing between them: eight bytes read at once, and
-// each code copied without waiting for the one before it but for its end.
-char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie) const {
+// each code copied without waiting for the one before it but for its end. The bytes without
+// a row are counted only where there are any.
+char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie,
+                               std::int64_t& bez_wiersza) const {
+  std::size_t brak = 0;
   const char* p = bajty.data();
   const char* const koniec = p + bajty.size();
   for (; koniec - p >= 8; p += 8) {
@@ -59,17 +66,33 @@ char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie) const {
     std::memcpy(&osiem, p, sizeof osiem);
     for (int i = 0; i < 8; ++i) {
       const int przesuniecie = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-      wyjscie = kopiuj(static_cast<unsigned char>(osiem >> przesuniecie), wyjscie);
+      wyjscie = kopiuj(static_cast<unsigned char>(osiem >> przesuniecie), wyjscie, brak);
     }
   }
   for (; p != koniec; ++p) {
-    wyjscie = kopiuj(static_cast<unsigned char>(*p), wyjscie);
+    wyjscie = kopiuj(static_cast<unsigned char>(*p), wyjscie, brak);
+  }
+  if (brak > kMaksKodu + 1) [[unlikely]] {
+    bez_wiersza += policzBezWiersza(bajty);
+  } else if (koniec_bez_wiersza_) [[unlikely]] {
+    // The line feed's entry always writes the line feed that ends a piece.
+    bez_wiersza += std::count(bajty.begin(), bajty.end(), '\n');
   }
   return wyjscie;
 }
 
-char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
-  wyjscie = kopiujKody(tresc, wyjscie);
+std::int64_t TablicaKodow::policzBezWiersza(std::string_view bajty) const {
+  std::int64_t ile = 0;
+  for (const char c : bajty) {
+    const auto bajt = static_cast<unsigned char>(c);
+    ile += (bajt == '\n' ? koniec_bez_wiersza_ : dlugosci_[bajt] == 0) ? 1 : 0;
+  }
+  return ile;
+}
+
+char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie,
+                            std::int64_t& bez_wiersza) const {
+  wyjscie = kopiujKody(tresc, wyjscie, bez_wiersza);
   // A piece holds a line feed only as its last byte, whose entry has ended the piece.
   if (tresc.empty() || tresc.back() != '\n') {
     *wyjscie++ = '\n';
@@ -77,8 +100,8 @@ char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie) const {
   return wyjscie;
 }
 
-char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
-                                  char* wyjscie) const {
+char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku, char* wyjscie,
+                                  std::int64_t& bez_wiersza) const {
   // Each step looks at the bytes that the piece in progress can take at the most: up to the
   // last line feed among them every piece ends at its line feed, whose entry ends it; with
   // none among them the piece ends after all of them, unless the file's bytes end first.
@@ -89,7 +112,7 @@ char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
     if (lf != std::string_view::npos) {
       krok = krok.substr(0, lf + 1);
     }
-    wyjscie = kopiujKody(krok, wyjscie);
+    wyjscie = kopiujKody(krok, wyjscie, bez_wiersza);
     dane.remove_prefix(krok.size());
     if (lf != std::string_view::npos) {
       w_kawalku = 0;
@@ -115,12 +138,14 @@ std::size_t najwiecejNaKrok(const TablicaKodow& kody) {
   return std::max(kody.najwiecejNaKawalek(), kody.najwiecejNa(kBajtowNaKrok));
 }
 
-bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor) {
+bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
+                     std::int64_t& bez_wiersza) {
   std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
   const bool dobrze =
       kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane, bool caly_kawalek) {
-        return bufor.dalej(caly_kawalek ? kody.zakoduj(dane, bufor.pisz())
-                                        : kody.zakodujBezNul(dane, w_kawalku, bufor.pisz()));
+        return bufor.dalej(
+            caly_kawalek ? kody.zakoduj(dane, bufor.pisz(), bez_wiersza)
+                         : kody.zakodujBezNul(dane, w_kawalku, bufor.pisz(), bez_wiersza));
       });
   if (!dobrze) {
     return false;
@@ -154,18 +179,26 @@ std::string tekstSlownika(const Tabele& t) {
   return tekst;
 }
 
+std::string bladZmiany() {
+  return std::string("Nie mozna skompresowac pliku ") + nazwa::plik_do_kompresji +
+         ": zmienil sie w trakcie kompresji.";
+}
+
 namespace {
 
 // Encodes every piece of the open input file into the compressed file. False on a failed
-// read or write, which the files themselves record.
-bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji) {
+// read or write, which the files themselves record. Adds the bytes without a row to
+// `bez_wiersza`.
+bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
+                 std::int64_t& bez_wiersza) {
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(
       [&](const char* dane, std::size_t ile) { return plik_po_kompresji.zapisz(dane, ile); },
       najwiecejNaKrok(kody));
   CzytnikKawalkow czytnik(
       [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
-  return zakodujWszystko(czytnik, kody, bufor) && plik_do_kompresji.blad() == 0 && bufor.dokoncz();
+  return zakodujWszystko(czytnik, kody, bufor, bez_wiersza) && plik_do_kompresji.blad() == 0 &&
+         bufor.dokoncz();
 }
 
 }  // namespace
@@ -179,9 +212,17 @@ bool zapiszPliki() {
   if (!plik_po_kompresji.otwarty()) {
     return zglosBlad(plik_po_kompresji);
   }
-  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji)) {
+  std::int64_t bez_wiersza = 0;
+  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza)) {
     return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
                                          : zglosBlad(plik_po_kompresji);
+  }
+  // Read twice, the input must be what the census saw: as long, and with no character
+  // that has no row but those the census left out itself.
+  if (plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia ||
+      bez_wiersza != tabele.pominiete_ponad_limit) {
+    zglos(bladZmiany());
+    return false;
   }
   if (!plik_po_kompresji.zamknij()) {
     return zglosBlad(plik_po_kompresji);

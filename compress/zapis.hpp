@@ -33,14 +33,17 @@ class TablicaKodow {
   TablicaKodow& operator=(const TablicaKodow&) = delete;
 
   // Writes the codes of the bytes of `tresc` and the line feed that ends the piece at
-  // `wyjscie`, which has room for najwiecejNaKawalek() bytes; returns the end.
-  char* zakoduj(std::string_view tresc, char* wyjscie) const;
+  // `wyjscie`, which has room for najwiecejNaKawalek() bytes; returns the end. Adds the
+  // bytes that have no row, and so write nothing, to `bez_wiersza`.
+  char* zakoduj(std::string_view tresc, char* wyjscie, std::int64_t& bez_wiersza) const;
 
   // Writes the codes of `dane`, bytes of the file with no NUL among them, and a line feed
   // after each piece that ends in them, the pieces cut as a reader cuts them. `w_kawalku`
   // is the length of the unfinished piece before them, and after them. `wyjscie` has room
-  // for najwiecejNa(dane.size()) bytes; returns the end.
-  char* zakodujBezNul(std::string_view dane, std::size_t& w_kawalku, char* wyjscie) const;
+  // for najwiecejNa(dane.size()) bytes; returns the end. Adds the bytes that have no row to
+  // `bez_wiersza`.
+  char* zakodujBezNul(std::string_view dane, std::size_t& w_kawalku, char* wyjscie,
+                      std::int64_t& bez_wiersza) const;
 
   // Bytes that one piece can take at the most.
   std::size_t najwiecejNaKawalek() const;
@@ -53,8 +56,9 @@ class TablicaKodow {
     const char* kod;                      // never null: an empty code points to ""
     std::size_t dlugosc;
   };
-  char* kopiuj(unsigned char bajt, char* wyjscie) const;
-  char* kopiujKody(std::string_view bajty, char* wyjscie) const;
+  char* kopiuj(unsigned char bajt, char* wyjscie, std::size_t& brak) const;
+  char* kopiujKody(std::string_view bajty, char* wyjscie, std::int64_t& bez_wiersza) const;
+  std::int64_t policzBezWiersza(std::string_view bajty) const;
 
   std::array<Wpis, 256> wpisy_{};  // the line feed's followed by the line feed ending its piece
   // What every copy reads, apart, so that a byte indexes each directly.
@@ -62,12 +66,14 @@ class TablicaKodow {
   std::array<std::uint16_t, 256> dlugosci_{};                // lengths, at most kMaksKodu + 1
   std::string kod_konca_;                                    // the line feed's code and a line feed
   std::size_t najdluzszy_ = 0;
+  bool koniec_bez_wiersza_ = true;  // the line feed has no row (its entry still ends a piece)
 };
 
 // Encodes every piece that `czytnik` reads into `bufor`, which has room for
 // najwiecejNaKrok(kody) bytes a step; false when the buffer could not write. The buffer's
-// rest is the caller's to write.
-bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor);
+// rest is the caller's to write. Adds the bytes that have no row to `bez_wiersza`.
+bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
+                     std::int64_t& bez_wiersza);
 
 // Room in the output buffer that one step of zakodujWszystko() needs.
 std::size_t najwiecejNaKrok(const TablicaKodow& kody);
@@ -77,6 +83,9 @@ std::string liniaSlownika(std::int32_t wartosc, const char* kod);
 
 // The whole dictionary: the lines of the rows in use, in row order.
 std::string tekstSlownika(const Tabele& t);
+
+// "Nie mozna skompresowac pliku plik_do_kompresji.txt: zmienil sie w trakcie kompresji."
+std::string bladZmiany();
 
 // Writes the compressed file and the dictionary from the input file and the codes. Both
 // are complete and in place when it returns true; on failure it says why on the console and

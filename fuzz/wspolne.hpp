@@ -53,7 +53,9 @@ inline Para skompresuj(const std::string& plik, std::size_t blok) {
       },
       najwiecejNaKrok(kody));
   CzytnikKawalkow zapisu(test::zrodloZTekstu(plik), blok);
-  wymagaj(zakodujWszystko(zapisu, kody, bufor) && bufor.dokoncz());
+  std::int64_t bez_wiersza = 0;
+  wymagaj(zakodujWszystko(zapisu, kody, bufor, bez_wiersza) && bufor.dokoncz());
+  wymagaj(bez_wiersza == para.tabele->pominiete_ponad_limit);
   para.slownik = tekstSlownika(*para.tabele);
   return para;
 }

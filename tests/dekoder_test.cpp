@@ -226,7 +226,8 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
       const std::string_view kawalek = reszta.substr(0, 1 + losuj() % kMaksKawalka);
       reszta.remove_prefix(kawalek.size());
       std::vector<char> bufor(tablica.najwiecejNaKawalek());
-      const char* koniec = tablica.zakoduj(kawalek, bufor.data());
+      std::int64_t bez_wiersza = 0;
+      const char* koniec = tablica.zakoduj(kawalek, bufor.data(), bez_wiersza);
       skompresowany.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
       if (losuj() % 2 == 0) {
         skompresowany.back() = '\r';

@@ -535,6 +535,93 @@ TEST_F(ChronioneDowiazania, CudzeDowiazanieOdmowione) {
   EXPECT_EQ(pliki(), kPoKompresji);
 }
 
+// The input is read twice. A pipe under its name gives the census one text and the writer
+// another: a text as long and as codable passes, any other is refused, the earlier pair kept.
+struct Zmiana {
+  const char* nazwa;
+  std::string pierwszy;  // what the census reads
+  std::string drugi;     // what the writer reads
+  bool odmowa;
+};
+
+void PrintTo(const Zmiana& z, std::ostream* os) {
+  *os << z.nazwa;
+}
+
+// A hundred distinct characters, the line feed among them: every row taken, and no '~'.
+std::string stoZnakow() {
+  std::string znaki = "abracadabra\n";
+  for (int c = 33; znaki.size() < 106; ++c) {
+    if (c != '~' && znaki.find(static_cast<char>(c)) == std::string::npos) {
+      znaki += static_cast<char>(c);
+    }
+  }
+  return znaki;
+}
+
+class ZmianaWejscia : public Program, public testing::WithParamInterface<Zmiana> {
+ protected:
+  // Whether process `pid` holds `sciezka` open.
+  static bool otwarty(pid_t pid, const fs::path& sciezka) {
+    std::error_code blad;
+    for (const auto& wpis : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", blad)) {
+      if (fs::read_symlink(wpis.path(), blad) == sciezka) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
+  const Zmiana& z = GetParam();
+  const fs::path wejscie = praca_ / "plik_do_kompresji.txt";
+  ASSERT_EQ(mkfifo(wejscie.c_str(), 0600), 0);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+
+  const pid_t pid = uruchomWTle("1");
+  // The census has the first text once it has opened the pipe and let go of it again; only
+  // then may the writer's read begin.
+  const int fd = open(wejscie.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  for (int proba = 0; proba < 10'000 && !otwarty(pid, wejscie); ++proba) {
+    usleep(1000);
+  }
+  ASSERT_EQ(write(fd, z.pierwszy.data(), z.pierwszy.size()),
+            static_cast<ssize_t>(z.pierwszy.size()));
+  close(fd);
+  for (int proba = 0; proba < 10'000 && otwarty(pid, wejscie); ++proba) {
+    usleep(1000);
+  }
+  std::ofstream(wejscie, std::ios::binary) << z.drugi;
+  const Wynik wynik = koniec(pid);
+
+  if (z.odmowa) {
+    EXPECT_TRUE(wynik.bledy.ends_with(
+        "Nie mozna skompresowac pliku plik_do_kompresji.txt: zmienil sie w trakcie kompresji.\n"))
+        << wynik.bledy;
+    EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+    EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  } else {
+    EXPECT_EQ(wynik.bledy, "");
+    EXPECT_EQ(odczytaj("slownik.txt"), "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n");
+  }
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przyklady, ZmianaWejscia,
+    testing::Values(Zmiana{"ten_sam_tekst", "abracadabra\n", "abracadabra\n", false},
+                    Zmiana{"przestawione_znaki", "abracadabra\n", "aaaaabbrrcd\n", false},
+                    Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", true},
+                    Zmiana{"krotszy", "abracadabra\n", "abra\n", true},
+                    Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", true},
+                    Zmiana{"jeszcze_jeden_pominiety", stoZnakow() + "~~",
+                           "~" + stoZnakow().substr(1) + "~~", true}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
 // What key 1 takes in, key 2 in a later run gives back byte for byte.
 class PowrotTekstu : public Program, public testing::WithParamInterface<Kompresja> {};
 

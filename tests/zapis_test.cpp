@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,11 +32,53 @@ TEST(LiniaSlownika, ZnakSpacjaKod) {
   }
 }
 
-std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc) {
+std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc,
+                       std::int64_t& bez_wiersza) {
   std::string wyjscie(tablica.najwiecejNaKawalek(), '\0');
-  char* koniec = tablica.zakoduj(tresc, wyjscie.data());
+  char* koniec = tablica.zakoduj(tresc, wyjscie.data(), bez_wiersza);
   wyjscie.resize(static_cast<std::size_t>(koniec - wyjscie.data()));
   return wyjscie;
+}
+
+std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc) {
+  std::int64_t bez_wiersza = 0;
+  return zakodowane(tablica, tresc, bez_wiersza);
+}
+
+// Bytes without a row write nothing and are counted, on both ways of encoding: the line feed
+// too, whose entry ends the piece whether it has a row or not.
+TEST(Kodowanie, LiczyBajtyBezWiersza) {
+  struct Przypadek {
+    const char* nazwa;
+    std::string znaki;
+    std::string tekst;
+    std::int64_t bez_wiersza;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"wszystkie_maja_wiersz", "ab\n", "abba\nab\n", 0},
+           {"pusty", "ab\n", "", 0},
+           {"jeden_obcy", "ab\n", "abxab\n", 1},
+           {"konce_linii_bez_wiersza", "ab", "ab\nab\n", 2},
+           {"same_obce", "ab", "xxxx", 4},
+           {"obcy_daleko", "ab\n", std::string(3000, 'a') + "\xE9\n", 1},
+           {"obce_i_konce_linii", "a", "a\n\xE9\n", 3},
+       }) {
+    SCOPED_TRACE(p.nazwa);
+    const auto t = test::tabeleZKodami(p.znaki, std::vector<std::string>(p.znaki.size(), "01"));
+    const TablicaKodow tablica(*t);
+    std::int64_t kawalkami = 0;
+    std::string_view reszta = p.tekst;
+    Kawalek linia{};
+    while (odetnijKawalek(reszta, linia)) {
+      zakodowane(tablica, linia.tresc(), kawalkami);
+    }
+    EXPECT_EQ(kawalkami, p.bez_wiersza);
+    std::int64_t naraz = 0;
+    std::size_t w_kawalku = 0;
+    std::vector<char> bufor(tablica.najwiecejNa(p.tekst.size()));
+    tablica.zakodujBezNul(p.tekst, w_kawalku, bufor.data(), naraz);
+    EXPECT_EQ(naraz, p.bez_wiersza);
+  }
 }
 
 TEST(Kodowanie, KodyZnakowIKoniecLinii) {
@@ -110,25 +153,30 @@ TEST(Kodowanie, BezNulJakKawalkami) {
     }
 
     std::string kawalkami;
+    std::int64_t bez_wiersza_kawalkami = 0;
     std::string_view reszta = plik;
     Kawalek linia{};
     while (odetnijKawalek(reszta, linia)) {
-      kawalkami += zakodowane(tablica, linia.tresc());
+      kawalkami += zakodowane(tablica, linia.tresc(), bez_wiersza_kawalkami);
     }
 
     std::string czesciami;
+    std::int64_t bez_wiersza = 0;
     std::size_t w_kawalku = 0;
     for (reszta = plik; !reszta.empty();) {
       const std::string_view czesc = reszta.substr(0, 1 + losuj() % 3000);
       reszta.remove_prefix(czesc.size());
       std::vector<char> bufor(tablica.najwiecejNa(czesc.size()));
-      const char* koniec = tablica.zakodujBezNul(czesc, w_kawalku, bufor.data());
+      const char* koniec = tablica.zakodujBezNul(czesc, w_kawalku, bufor.data(), bez_wiersza);
       czesciami.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
     }
     if (w_kawalku > 0) {
       czesciami += '\n';
     }
     ASSERT_EQ(czesciami, kawalkami) << "proba " << proba;
+    const auto obcych = static_cast<std::int64_t>(std::count(plik.begin(), plik.end(), 'q'));
+    ASSERT_EQ(bez_wiersza, obcych) << "proba " << proba;
+    ASSERT_EQ(bez_wiersza_kawalkami, obcych) << "proba " << proba;
   }
 }
 
