@@ -27,30 +27,34 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
   koniec.kod = kod_konca_.c_str();
   koniec.dlugosc = kod_konca_.size();
   std::memcpy(koniec.krotki.data(), koniec.kod, std::min(koniec.dlugosc, kKrotkiKod));
-  static_assert(kMaksKodu + 1 <= UINT16_MAX, "a length fits its entry");
+  static_assert(kMaksKodu + 1 < kBezWiersza, "a length less one fits its entry");
   for (std::size_t bajt = 0; bajt < 256; ++bajt) {
     std::memcpy(poczatki_[bajt].data(), wpisy_[bajt].krotki.data(), kBlokKodu);
-    dlugosci_[bajt] = static_cast<std::uint16_t>(wpisy_[bajt].dlugosc);
+    // An empty code is a byte without a row: the line feed's entry is never empty.
+    dlugosci_[bajt] = static_cast<std::uint16_t>(wpisy_[bajt].dlugosc - 1);
   }
 }
 
 // Writes the code at `wyjscie`, which has room for kKrotkiKod bytes past it, and returns its
 // end: the first kBlokKodu characters as one block whatever the code's length, the rest
-// only for the rarer longer codes. The length is read before the copy, which could otherwise
-// overwrite it for all the compiler knows. A byte without a row, whose length is 0, leaves
-// `brak` above kMaksKodu + 1 for good.
-char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie, std::size_t& brak) const {
-  const std::size_t dlugosc = dlugosci_[bajt];
-  brak |= dlugosc - 1;
+// only for the rarer longer codes, and for bytes without a row, which write nothing and set
+// `brak`: one test of the length for all three. The length is read before the copy, which
+// could otherwise overwrite it for all the compiler knows.
+char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie, bool& brak) const {
+  const std::size_t bez_jednego = dlugosci_[bajt];
   std::memcpy(wyjscie, poczatki_[bajt].data(), kBlokKodu);
-  if (dlugosc > kBlokKodu) [[unlikely]] {
+  if (bez_jednego >= kBlokKodu) [[unlikely]] {
+    if (bez_jednego == kBezWiersza) {
+      brak = true;
+      return wyjscie;
+    }
     const Wpis& wpis = wpisy_[bajt];
     std::memcpy(wyjscie + kBlokKodu, wpis.krotki.data() + kBlokKodu, kKrotkiKod - kBlokKodu);
-    if (dlugosc > kKrotkiKod) {
-      std::memcpy(wyjscie + kKrotkiKod, wpis.kod + kKrotkiKod, dlugosc - kKrotkiKod);
+    if (bez_jednego >= kKrotkiKod) {
+      std::memcpy(wyjscie + kKrotkiKod, wpis.kod + kKrotkiKod, bez_jednego + 1 - kKrotkiKod);
     }
   }
-  return wyjscie + dlugosc;
+  return wyjscie + bez_jednego + 1;
 }
 
 // The codes of every byte of `bajty`, nothing between them: eight bytes read at once, and
@@ -58,7 +62,7 @@ char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie, std::size_t& brak)
 // a row are counted only where there are any.
 char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie,
                                std::int64_t& bez_wiersza) const {
-  std::size_t brak = 0;
+  bool brak = false;
   const char* p = bajty.data();
   const char* const koniec = p + bajty.size();
   for (; koniec - p >= 8; p += 8) {
@@ -72,7 +76,7 @@ char* TablicaKodow::kopiujKody(std::string_view bajty, char* wyjscie,
   for (; p != koniec; ++p) {
     wyjscie = kopiuj(static_cast<unsigned char>(*p), wyjscie, brak);
   }
-  if (brak > kMaksKodu + 1) [[unlikely]] {
+  if (brak) [[unlikely]] {
     bez_wiersza += policzBezWiersza(bajty);
   } else if (koniec_bez_wiersza_) [[unlikely]] {
     // The line feed's entry always writes the line feed that ends a piece.
@@ -85,7 +89,7 @@ std::int64_t TablicaKodow::policzBezWiersza(std::string_view bajty) const {
   std::int64_t ile = 0;
   for (const char c : bajty) {
     const auto bajt = static_cast<unsigned char>(c);
-    ile += (bajt == '\n' ? koniec_bez_wiersza_ : dlugosci_[bajt] == 0) ? 1 : 0;
+    ile += (bajt == '\n' ? koniec_bez_wiersza_ : dlugosci_[bajt] == kBezWiersza) ? 1 : 0;
   }
   return ile;
 }
@@ -143,9 +147,9 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZa
   std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
   const bool dobrze =
       kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane, bool caly_kawalek) {
-        return bufor.dalej(
-            caly_kawalek ? kody.zakoduj(dane, bufor.pisz(), bez_wiersza)
-                         : kody.zakodujBezNul(dane, w_kawalku, bufor.pisz(), bez_wiersza));
+        return bufor.dalej(caly_kawalek
+                               ? kody.zakoduj(dane, bufor.pisz(), bez_wiersza)
+                               : kody.zakodujBezNul(dane, w_kawalku, bufor.pisz(), bez_wiersza));
       });
   if (!dobrze) {
     return false;

@@ -56,15 +56,18 @@ class TablicaKodow {
     const char* kod;                      // never null: an empty code points to ""
     std::size_t dlugosc;
   };
-  char* kopiuj(unsigned char bajt, char* wyjscie, std::size_t& brak) const;
+  // The length less one of an entry whose code is empty: a byte without a row.
+  static constexpr std::uint16_t kBezWiersza = UINT16_MAX;
+
+  char* kopiuj(unsigned char bajt, char* wyjscie, bool& brak) const;
   char* kopiujKody(std::string_view bajty, char* wyjscie, std::int64_t& bez_wiersza) const;
   std::int64_t policzBezWiersza(std::string_view bajty) const;
 
   std::array<Wpis, 256> wpisy_{};  // the line feed's followed by the line feed ending its piece
   // What every copy reads, apart, so that a byte indexes each directly.
   std::array<std::array<char, kBlokKodu>, 256> poczatki_{};  // the first characters
-  std::array<std::uint16_t, 256> dlugosci_{};                // lengths, at most kMaksKodu + 1
-  std::string kod_konca_;                                    // the line feed's code and a line feed
+  std::array<std::uint16_t, 256> dlugosci_{};  // lengths less one, at most kMaksKodu; kBezWiersza
+  std::string kod_konca_;                      // the line feed's code and a line feed
   std::size_t najdluzszy_ = 0;
   bool koniec_bez_wiersza_ = true;  // the line feed has no row (its entry still ends a piece)
 };
