@@ -43,7 +43,8 @@ bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t) {
 
 std::string bladDlugosciSlownika() {
   return std::string("Plik ") + nazwa::slownik + " nie jest slownikiem: ma wiecej niz " +
-         std::to_string(kMaksZnakow) + " wierszy.";
+         std::to_string(kMaksZnakow) + " wierszy (wiersz dluzszy niz " +
+         std::to_string(kMaksKawalka) + " bajtow liczy sie jako kilka).";
 }
 
 bool odczytajSlownik() {

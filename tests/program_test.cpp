@@ -759,9 +759,16 @@ struct Dekompresja {
 };
 
 std::vector<Dekompresja> dekompresje() {
+  const std::string kZaDlugiSlownik =
+      "Plik slownik.txt nie jest slownikiem: ma wiecej niz 100 wierszy (wiersz dluzszy niz 999 "
+      "bajtow liczy sie jako kilka).\n";
   std::string sto_jeden;
   for (int k = 0; k <= 100; ++k) {
     sto_jeden += "a 1\n";
+  }
+  std::string sto_z_dlugim = "a " + std::string(1198, '1') + "\n";
+  for (int k = 1; k < 100; ++k) {
+    sto_z_dlugim += "b 0\n";
   }
   return {
       {"abracadabra", "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n", "0100110011100111101001100101\n",
@@ -777,7 +784,9 @@ std::vector<Dekompresja> dekompresje() {
        "Plik plik_po_kompresji.txt nie pasuje do pliku slownik.txt: ponad 999 znakow 0 i 1 bez "
        "zadnego kodu ze slownika.\n"},
       {"101_wierszy_slownika", sto_jeden, "1\n", std::nullopt,
-       "Plik slownik.txt nie jest slownikiem: ma wiecej niz 100 wierszy.\n"},
+       kZaDlugiSlownik},
+      // The 1200-byte line is two pieces, so 101 in all.
+      {"dlugi_wiersz_slownika", sto_z_dlugim, "1\n", std::nullopt, kZaDlugiSlownik},
   };
 }
 
