@@ -8,12 +8,42 @@
 #include "app/klawisz.hpp"
 #include "common/plik.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace zgniotek {
 
 #ifdef _WIN32
 
-PrzechwytSygnalow::PrzechwytSygnalow() = default;
-PrzechwytSygnalow::~PrzechwytSygnalow() = default;
+namespace {
+
+// Ctrl+C, Ctrl+Break, a closed console window, a logoff or a shutdown: the console runs this
+// on a thread of its own, then ends the program as it would have.
+BOOL WINAPI sprzatnijPrzedKoncem(DWORD zdarzenie) {
+  switch (zdarzenie) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      przerwijZapis();
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+PrzechwytSygnalow::PrzechwytSygnalow() {
+  SetConsoleCtrlHandler(sprzatnijPrzedKoncem, TRUE);
+}
+
+PrzechwytSygnalow::~PrzechwytSygnalow() {
+  SetConsoleCtrlHandler(sprzatnijPrzedKoncem, FALSE);
+}
 
 #else
 

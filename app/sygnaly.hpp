@@ -4,11 +4,12 @@
 namespace zgniotek {
 
 // For its lifetime, a signal that ends the program (Ctrl+C and Ctrl+Backslash, SIGTERM, a
-// closed terminal, a closed pipe behind standard output) first removes the temporary files
-// of unfinished outputs and puts the terminal's settings back, then ends the program as it
-// would have. Ctrl+Z gives the shell the terminal's settings before the program stops and
-// takes single-key mode again when it goes on. Signals that whoever started the program
-// ignores stay ignored.
+// closed terminal, a closed pipe behind standard output) first leaves the outputs whole
+// (przerwijZapis: temporary files removed, a replacement half done undone) and puts the
+// terminal's settings back, then ends the program as it would have. Ctrl+Z gives the shell
+// the terminal's settings before the program stops and takes single-key mode again when it
+// goes on. Signals that whoever started the program ignores stay ignored. On Windows the
+// console's Ctrl+C, Ctrl+Break and the closing of its window do the same for the outputs.
 class PrzechwytSygnalow {
  public:
   PrzechwytSygnalow();

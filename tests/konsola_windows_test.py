@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The Windows program on a console under wine: _getch reads a key without Enter, and an
-arrow key, which _getch gives as 0xE0 and a second code, is one key press.
+"""The Windows program on a console under wine: _getch reads a key without Enter, an arrow
+key, which _getch gives as 0xE0 and a second code, is one key press, and Ctrl+C in the middle
+of a compression leaves the earlier files and no temporary one.
 
 Usage: konsola_windows_test.py PATH_TO_WINE PATH_TO_ZGNIOTEK_EXE
 """
@@ -99,6 +100,26 @@ class WindowsConsole(unittest.TestCase):
             self.assertEqual(f.read(), b"a 0\r\nb 100\r\nr 110\r\nc 1110\r\nd 1111\r\n 101\r\n")
         os.write(c.master, b"q")
         self.assertEqual(c.process.wait(timeout=WAIT), 0)
+
+    def test_ctrl_c_mid_compression_leaves_earlier_files(self):
+        c = self.console
+        d = self.directory.name
+        with open(os.path.join(d, "plik_do_kompresji.txt"), "wb") as f:
+            f.write(b"".join(b"zazolc gesla jazn %d\r\n" % i for i in range(2_000_000)))
+        with open(os.path.join(d, "slownik.txt"), "wb") as f:
+            f.write(b"a stary\r\n")
+        before = sorted(os.listdir(d))
+        c.wait_for("2. Dekompresuj")
+        os.write(c.master, b"1")
+        deadline = time.monotonic() + WAIT
+        while sorted(os.listdir(d)) == before:
+            self.assertLess(time.monotonic(), deadline, "no output file was started")
+            time.sleep(0.002)
+        os.write(c.master, b"\x03")
+        c.process.wait(timeout=WAIT)
+        self.assertEqual(sorted(os.listdir(d)), before)
+        with open(os.path.join(d, "slownik.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"a stary\r\n")
 
 
 if __name__ == "__main__":
