@@ -783,8 +783,7 @@ std::vector<Dekompresja> dekompresje() {
        std::nullopt,
        "Plik plik_po_kompresji.txt nie pasuje do pliku slownik.txt: ponad 999 znakow 0 i 1 bez "
        "zadnego kodu ze slownika.\n"},
-      {"101_wierszy_slownika", sto_jeden, "1\n", std::nullopt,
-       kZaDlugiSlownik},
+      {"101_wierszy_slownika", sto_jeden, "1\n", std::nullopt, kZaDlugiSlownik},
       // The 1200-byte line is two pieces, so 101 in all.
       {"dlugi_wiersz_slownika", sto_z_dlugim, "1\n", std::nullopt, kZaDlugiSlownik},
   };
