@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,10 +68,16 @@ struct Przypadek {
   Wynik tekst;
 };
 
-class Dekodowanie : public testing::TestWithParam<Przypadek> {};
+// Tables of cases show each by its name.
+void PrintTo(const Przypadek& p, std::ostream* os) {
+  *os << p.nazwa;
+}
+
+// Named apart from Dekodowanie, the outcome of a whole file's decoding.
+class PrzypadkiDekodowania : public testing::TestWithParam<Przypadek> {};
 
 // The model of the rule agrees with every case, so the cases say what the rule says.
-TEST_P(Dekodowanie, WedlugRegulyPorownan) {
+TEST_P(PrzypadkiDekodowania, WedlugRegulyPorownan) {
   const Przypadek& p = GetParam();
   const auto t = slownikZTekstu(p.slownik);
   EXPECT_EQ(zdekodowane(*t, p.skompresowany), p.tekst);
@@ -80,7 +87,7 @@ TEST_P(Dekodowanie, WedlugRegulyPorownan) {
 const std::string kAbracadabra = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Przypadki, Dekodowanie,
+    Przypadki, PrzypadkiDekodowania,
     testing::Values(
         Przypadek{"abracadabra", kAbracadabra, "0100110011100111101001100101\n", "abracadabra\n"},
         Przypadek{"konce_linii_wewnatrz_kodow", kAbracadabra,

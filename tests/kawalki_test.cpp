@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,11 @@ struct Przypadek {
   // Each piece: its whole length and the length before its first NUL.
   std::vector<std::pair<std::size_t, std::size_t>> kawalki;
 };
+
+// Tables of cases show each by its name.
+void PrintTo(const Przypadek& p, std::ostream* os) {
+  *os << p.nazwa;
+}
 
 std::string powtorz(char c, std::size_t n) {
   return std::string(n, c);

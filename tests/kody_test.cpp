@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <queue>
 #include <random>
 #include <string>
@@ -28,6 +29,11 @@ struct Przypadek {
   std::vector<std::int64_t> ilosci;
   std::vector<std::string> kody;
 };
+
+// Tables of cases show each by its name.
+void PrintTo(const Przypadek& p, std::ostream* os) {
+  *os << p.nazwa;
+}
 
 class BudowaKodow : public testing::TestWithParam<Przypadek> {};
 

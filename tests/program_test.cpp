@@ -56,6 +56,11 @@ struct Kompresja {
   std::string ostrzezenie;  // the error stream's line, if any
 };
 
+// Tables of cases show each by its name.
+void PrintTo(const Kompresja& p, std::ostream* os) {
+  *os << p.nazwa;
+}
+
 std::vector<Kompresja> kompresje() {
   const std::string a1199(1199, 'a');
   return {
@@ -757,6 +762,11 @@ struct Dekompresja {
   std::optional<std::string> tekst;  // nullopt: refused, the earlier file stays
   std::string blad;                  // the error stream's line, if any
 };
+
+// Tables of cases show each by its name.
+void PrintTo(const Dekompresja& p, std::ostream* os) {
+  *os << p.nazwa;
+}
 
 std::vector<Dekompresja> dekompresje() {
   const std::string kZaDlugiSlownik =

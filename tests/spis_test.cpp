@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -44,12 +45,25 @@ std::vector<std::pair<std::int32_t, std::int64_t>> wiersze(const Tabele& t) {
   return wynik;
 }
 
+std::string powtorz(const std::string& tekst, int razy) {
+  std::string wynik;
+  for (int i = 0; i < razy; ++i) {
+    wynik += tekst;
+  }
+  return wynik;
+}
+
 struct Przypadek {
   const char* nazwa;
   std::string plik;
   std::vector<std::pair<std::int32_t, std::int64_t>> wiersze;
   std::int64_t za_nul;
 };
+
+// Tables of cases show each by its name.
+void PrintTo(const Przypadek& p, std::ostream* os) {
+  *os << p.nazwa;
+}
 
 class SpisZnakow : public testing::TestWithParam<Przypadek> {};
 
@@ -81,7 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("ab\0zz\nab\n", 9),
                   {{'a', 2}, {'b', 2}, {'\n', 1}},
                   4},
-        Przypadek{"kawalek_od_nul", std::string("\0q\n\0", 4), {}, 4}),
+        Przypadek{"kawalek_od_nul", std::string("\0q\n\0", 4), {}, 4},
+        // Long runs without a line feed, counted a pair of bytes at a time: a character
+        // first met as the second byte of a pair, and one met far into a run.
+        Przypadek{"pary_bez_konca_linii", powtorz("aabb", 5000), {{'a', 10000}, {'b', 10000}}, 0},
+        Przypadek{"nowy_znak_drugi_w_parze_daleko",
+                  std::string(17001, 'a') + "z" + std::string(3000, 'a'),
+                  {{'a', 20001}, {'z', 1}},
+                  0}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // 101 distinct byte values, the last one three times: it finds no row and is left out.

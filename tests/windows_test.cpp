@@ -98,7 +98,8 @@ TEST_P(PowrotWindows, KompresjaIDekompresja) {
 
 INSTANTIATE_TEST_SUITE_P(Teksty, PowrotWindows,
                          testing::Values("linie", "linia_1200", "bajty_powyzej_127",
-                                         "bez_konca_linii", "sto_znakow"));
+                                         "bez_konca_linii", "sto_znakow"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ProgramWindows, OdmowyJednaLinia) {
   zapisz("slownik.txt", "a 0\r\n");
