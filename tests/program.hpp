@@ -65,7 +65,8 @@ class Uruchomienie : public testing::Test {
     if (pid == 0) {
       if (std::freopen((korzen_ / "wejscie").c_str(), "rb", stdin) == nullptr ||
           std::freopen((korzen_ / "wyjscie").c_str(), "wb", stdout) == nullptr ||
-          std::freopen((korzen_ / "bledy").c_str(), "wb", stderr) == nullptr ||
+          (razem_ ? dup2(fileno(stdout), fileno(stderr)) < 0
+                  : std::freopen((korzen_ / "bledy").c_str(), "wb", stderr) == nullptr) ||
           chdir(praca_.c_str()) != 0) {
         _exit(127);
       }
@@ -93,6 +94,7 @@ class Uruchomienie : public testing::Test {
   }
 
   std::vector<std::string> polecenie_;
+  bool razem_ = false;  // standard error into the same file as standard output, as on a console
   fs::path korzen_;
   fs::path praca_;
 };

@@ -110,6 +110,19 @@ TEST_P(Kompresje, KonsolaIPlikiBajtWBajt) {
 INSTANTIATE_TEST_SUITE_P(Przyklady, Kompresje, testing::ValuesIn(kompresje()),
                          [](const auto& info) { return std::string(info.param.nazwa); });
 
+// With both streams in one file, as on a console, the warning comes after the listings it
+// follows.
+TEST_F(Program, OstrzezeniePoListach) {
+  const Kompresja k = kompresje().back();
+  ASSERT_FALSE(k.ostrzezenie.empty());
+  zapisz("plik_do_kompresji.txt", k.wejscie);
+  razem_ = true;
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.konsola, kMenu + k.listy + k.ostrzezenie + kZakonczenie);
+}
+
 TEST_F(Program, PonadStoZnakowOstrzega) {
   std::string wejscie;
   for (int bajt = 0x21; bajt <= 0x21 + 100; ++bajt) {
@@ -920,6 +933,30 @@ TEST_F(PelnyDysk, KompresjaZostawiaStaraPare) {
   EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
   EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
   EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// A disk with no room left at all: outputs small enough to wait in the stream's buffer fail
+// only when it is flushed at the close, and that failure counts like any other.
+TEST_F(PelnyDysk, MaleWyjsciaNaPelnymDysku) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+  {
+    // Whole pages of the file system, until one finds no room.
+    std::ofstream wypelnienie(praca_ / "wypelnienie", std::ios::binary);
+    const std::string blok(4096, 'x');
+    while (wypelnienie.write(blok.data(), static_cast<std::streamsize>(blok.size())) &&
+           wypelnienie.flush()) {
+    }
+  }
+  const std::set<std::string> przed = pliki();
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak miejsca na dysku.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), przed);
 }
 
 // A dictionary of empty codes writes a hundred characters for every byte: the decompressed
