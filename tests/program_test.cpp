@@ -201,6 +201,22 @@ TEST_F(Program, SlownikNieDoZapisaniaZostawiaStaraPare) {
   EXPECT_EQ(pliki(), kPoKompresji);
 }
 
+// The input read well by the census and not by the writer: the read's failure is said, and
+// nothing is replaced.
+TEST_F(Program, BladDrugiegoOdczytuWejscia) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+
+  const Wynik wynik = koniec(uruchomWTle("1", {"env", std::string("LD_PRELOAD=") + AWARIA_ODCZYTU,
+                                               "ASAN_OPTIONS=verify_asan_link_order=0", ZGNIOTEK}));
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
 TEST_F(Program, SkompresowanyNieDoZapisaniaNieRuszaSlownika) {
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   fs::create_directory(praca_ / "plik_po_kompresji.txt");
