@@ -323,6 +323,23 @@ TEST_F(Niezmienne, OdmowaSlownikaCofaPare) {
   }
 }
 
+// The first output refuses: the dictionary is not replaced either.
+TEST_F(Niezmienne, OdmowaSkompresowanego) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("slownik.txt", "a stary\n");
+  if (!zapiszNiezmienny("plik_po_kompresji.txt", "stary\n")) {
+    GTEST_SKIP() << "no immutable files here (" << std::strerror(errno)
+                 << "): the test needs root on a file system that has them";
+  }
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak uprawnien.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
 TEST_F(Niezmienne, OdmowaPlikuPoDekompresji) {
   zapisz("slownik.txt", "a 0\nb 1\n");
   zapisz("plik_po_kompresji.txt", "0110\n");

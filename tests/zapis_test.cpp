@@ -131,6 +131,33 @@ TEST(Kodowanie, KodyKazdejDlugosci) {
   }
 }
 
+// The longest piece, in codes of every length around the block copies, stays within the
+// room the table gives for one piece: the bytes behind it are untouched.
+TEST(Kodowanie, NajdluzszyKawalekMiesciSieWMiejscu) {
+  constexpr std::size_t kStraz = 64;  // guard bytes behind the room
+  for (const std::size_t dlugosc : {1, 2, 7, 8, 9, 15, 16, 17, 40}) {
+    for (const bool z_koncem_linii : {false, true}) {
+      const std::string kod(dlugosc, '1');
+      const auto t = test::tabeleZKodami("a\n", {kod, std::string(dlugosc, '0')});
+      const TablicaKodow tablica(*t);
+      const std::string kawalek =
+          std::string(kMaksKawalka - (z_koncem_linii ? 1 : 0), 'a') + (z_koncem_linii ? "\n" : "");
+      std::vector<char> bufor(tablica.najwiecejNaKawalek() + kStraz, '#');
+      std::int64_t bez_wiersza = 0;
+      const char* koniec = tablica.zakoduj(kawalek, bufor.data(), bez_wiersza);
+
+      std::string oczekiwane;
+      for (std::size_t i = 0; i + 1 < kMaksKawalka; ++i) {
+        oczekiwane += kod;
+      }
+      oczekiwane += (z_koncem_linii ? std::string(dlugosc, '0') : kod) + "\n";
+      EXPECT_EQ(std::string(static_cast<const char*>(bufor.data()), koniec), oczekiwane) << dlugosc;
+      EXPECT_EQ(std::string(bufor.end() - kStraz, bufor.end()), std::string(kStraz, '#'))
+          << "code of " << dlugosc << (z_koncem_linii ? ", line feed last" : "");
+    }
+  }
+}
+
 // Bytes without NUL encoded in parts of any size end their pieces where a reader would and
 // give what the pieces give one by one; codes longer and shorter than one block copy.
 TEST(Kodowanie, BezNulJakKawalkami) {
