@@ -28,10 +28,10 @@ TEST(KlawiszKompletny, CalyKlawiszToWszystkieJegoBajty) {
            {"\x1b[[", false},
            {"\x1b[[A", true},  // F1 on the Linux console
            {"\x1bO", false},
-           {"\x1bOP", true},  // F1
+           {"\x1bOP", true},   // F1
            {"\x1b[2@", true},  // a CSI ends at any byte from @ to ~, @ included
            {"\x1b[2~", true},
-           {"\x1bx", true},   // Alt+x
+           {"\x1bx", true},  // Alt+x
            {"\x1b\x1b", false},
            {"\x1b\x1b[A", true},  // Alt+Up
            {"\xC4", false},

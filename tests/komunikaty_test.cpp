@@ -30,6 +30,27 @@ TEST(LiczbaBajtow, OdmianaPolska) {
   }
 }
 
+// Every errno the messages name, and one they do not.
+TEST(Komunikaty, PowodKazdegoBledu) {
+  for (const auto& [kod, powod] : std::vector<std::pair<int, std::string>>{
+           {ENOENT, "plik nie istnieje"},
+           {EACCES, "brak uprawnien"},
+           {EPERM, "brak uprawnien"},
+           {EISDIR, "to jest katalog"},
+           {ENOSPC, "brak miejsca na dysku"},
+           {EDQUOT, "brak miejsca na dysku"},
+           {EROFS, "system plikow tylko do odczytu"},
+           {EFBIG, "plik jest za duzy"},
+           {ENOMEM, "brak pamieci"},
+           {ELOOP, "za wiele poziomow dowiazan symbolicznych"},
+           {ENAMETOOLONG, "za dluga nazwa"},
+           {EBUSY, "plik jest w uzyciu"},
+           {EIO, "blad wejscia/wyjscia (kod " + std::to_string(EIO) + ")"},
+       }) {
+    EXPECT_EQ(opisBledu(kod), powod) << kod;
+  }
+}
+
 TEST(Komunikaty, NazywajaPlikIPowod) {
   EXPECT_EQ(bladOdczytu("plik_do_kompresji.txt", ENOENT),
             "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.");

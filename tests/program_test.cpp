@@ -217,6 +217,29 @@ TEST_F(Program, BladDrugiegoOdczytuWejscia) {
   EXPECT_EQ(pliki(), kPoKompresji);
 }
 
+// The line a user without rights meets most, from a real user without them: the tests may
+// run as root, who is refused nothing, so the program runs as nobody.
+TEST_F(Program, BezUprawnienJakoZwyklyUzytkownik) {
+  if (getuid() != 0 || std::system("setpriv --help > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+  }
+  fs::permissions(korzen_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(praca_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  // A copy that the other user can reach wherever the build is.
+  fs::copy_file(ZGNIOTEK, korzen_ / "zgniotek");
+  const std::vector<std::string> jako_nikt = {"setpriv", "--reuid=65534", "--regid=65534",
+                                              "--clear-groups", (korzen_ / "zgniotek").string()};
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  fs::permissions(praca_ / "plik_do_kompresji.txt", fs::perms::owner_read);
+  EXPECT_EQ(koniec(uruchomWTle("1", jako_nikt)).bledy,
+            "Nie mozna odczytac pliku plik_do_kompresji.txt: brak uprawnien.\n");
+
+  fs::permissions(praca_ / "plik_do_kompresji.txt", fs::perms::owner_read | fs::perms::others_read);
+  EXPECT_EQ(koniec(uruchomWTle("1", jako_nikt)).bledy,
+            "Nie mozna zapisac pliku plik_po_kompresji.txt: brak uprawnien.\n");
+  EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
+}
+
 TEST_F(Program, SkompresowanyNieDoZapisaniaNieRuszaSlownika) {
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   fs::create_directory(praca_ / "plik_po_kompresji.txt");
