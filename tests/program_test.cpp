@@ -810,9 +810,12 @@ TEST_F(Program, PrawdziwePlikiWracajaBajtWBajt) {
   }
   int sprawdzone = 0;
   for (const fs::path& sciezka : sciezki) {
+    if (fs::file_size(sciezka) > 5'000'000) {
+      continue;
+    }
     const std::string tekst = czytaj(sciezka);
     const std::set<char> rozne(tekst.begin(), tekst.end());
-    if (tekst.size() > 5'000'000 || rozne.size() > 100 || rozne.count('\0') != 0) {
+    if (rozne.size() > 100 || rozne.count('\0') != 0) {
       continue;
     }
     zapisz("plik_do_kompresji.txt", tekst);
