@@ -8,6 +8,7 @@
 #include "common/komunikaty.hpp"
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
+#include "common/wiersz_slownika.hpp"
 
 namespace zgniotek {
 
@@ -161,17 +162,6 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZa
   char* pisz = bufor.pisz();
   *pisz++ = '\n';
   return bufor.dalej(pisz);
-}
-
-std::string liniaSlownika(std::int32_t wartosc, const char* kod) {
-  std::string linia;
-  if (wartosc != '\n') {
-    linia += static_cast<char>(bajtZnaku(wartosc));
-  }
-  linia += ' ';
-  linia += kod;
-  linia += '\n';
-  return linia;
 }
 
 std::string tekstSlownika(const Tabele& t) {

@@ -1,8 +1,8 @@
 // Writing the compressed file and the dictionary.
 //
 // Compressed file: for each piece of the input, the codes of its characters one after the
-// other, then a line feed that only separates pieces. Dictionary: one line per row, in row
-// order: the character, a space and its code; the line feed's row is a space and its code.
+// other, then a line feed that only separates pieces. Dictionary: the line of each row
+// (common/wiersz_slownika.hpp), in row order.
 #pragma once
 
 #include <array>
@@ -80,9 +80,6 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZa
 
 // Room in the output buffer that one step of zakodujWszystko() needs.
 std::size_t najwiecejNaKrok(const TablicaKodow& kody);
-
-// The dictionary line of one row.
-std::string liniaSlownika(std::int32_t wartosc, const char* kod);
 
 // The whole dictionary: the lines of the rows in use, in row order.
 std::string tekstSlownika(const Tabele& t);

@@ -5,29 +5,9 @@
 #include "common/komunikaty.hpp"
 #include "common/plik.hpp"
 #include "common/pliki.hpp"
+#include "common/wiersz_slownika.hpp"
 
 namespace zgniotek {
-
-// A piece holds at most kMaksKawalka bytes and its first byte is never code.
-static_assert(kMaksKawalka - 1 <= static_cast<std::size_t>(kMaksKodu));
-
-std::int32_t wierszSlownika(std::string_view tresc, Kod& kod) {
-  std::size_t dlugosc = 0;
-  if (tresc.empty()) {
-    kod[0] = '\0';
-    return 0;
-  }
-  for (std::size_t i = 1; i < tresc.size() && dlugosc < static_cast<std::size_t>(kMaksKodu); ++i) {
-    if (tresc[i] == '0' || tresc[i] == '1') {
-      kod[dlugosc++] = tresc[i];
-    }
-  }
-  kod[dlugosc] = '\0';
-  if (tresc.size() >= 2 && (tresc[1] == '0' || tresc[1] == '1')) {
-    return '\n';
-  }
-  return wartoscZnaku(static_cast<unsigned char>(tresc[0]));
-}
 
 bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t) {
   Kawalek linia{};

@@ -12,26 +12,6 @@
 namespace zgniotek {
 namespace {
 
-TEST(LiniaSlownika, ZnakSpacjaKod) {
-  struct Przypadek {
-    std::int32_t wartosc;
-    const char* kod;
-    std::string linia;
-  };
-  for (const auto& p : std::vector<Przypadek>{
-           {'a', "0", "a 0\n"},
-           {'\n', "101", " 101\n"},  // the line feed's line: a space and its code
-           {'\n', "", " \n"},
-           {' ', "11", "  11\n"},
-           {'0', "010", "0 010\n"},  // a digit is the character, the code follows the space
-           {'1', "1", "1 1\n"},
-           {-23, "0110", "\xE9 0110\n"},  // the byte itself, not its listed value
-           {'\r', "00", "\r 00\n"},
-       }) {
-    EXPECT_EQ(liniaSlownika(p.wartosc, p.kod), p.linia) << p.wartosc;
-  }
-}
-
 std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc,
                        std::int64_t& bez_wiersza) {
   std::string wyjscie(tablica.najwiecejNaKawalek(), '\0');
