@@ -7,6 +7,8 @@
 
 namespace zgniotek {
 
+class PlikDoZapisu;
+
 // Bytes gathered in memory before one write of an output file (1 MiB).
 constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
 // Bytes of a file that one step of encoding or decoding takes at the most (16 KiB), which
@@ -21,16 +23,20 @@ class BuforZapisu {
 
   // `zapas`: bytes that one step may write at the most.
   BuforZapisu(Ujscie ujscie, std::size_t zapas);
+  // Writes to the file `plik`, which keeps the error of a failed write.
+  BuforZapisu(PlikDoZapisu& plik, std::size_t zapas);
 
   // Where the next step writes; room for `zapas` bytes.
   char* pisz() { return pisz_; }
-  // Takes the end of a step and hands on the block once it is full; false on a failed write.
+  // Takes the end of a step, which wrote at most `zapas` bytes from pisz(), and hands on the
+  // block once it is full; false on a failed write.
   bool dalej(char* koniec);
   // Hands on what is left; false on a failed write.
   bool dokoncz();
 
  private:
   Ujscie ujscie_;
+  [[maybe_unused]] std::size_t zapas_;  // read by the assertion of dalej()
   std::vector<char> bufor_;
   char* pisz_;
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/plik.hpp"
+
 namespace zgniotek {
 
 std::size_t dlugoscKawalka(std::string_view dane) {
@@ -35,6 +37,9 @@ bool odetnijKawalek(std::string_view& ciag, Kawalek& linia) {
 
 CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
     : zrodlo_(std::move(zrodlo)), bufor_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka) {}
+
+CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik)
+    : CzytnikKawalkow([&plik](char* dokad, std::size_t ile) { return plik.czytaj(dokad, ile); }) {}
 
 bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   if (koniec_ - poczatek_ < kMaksKawalka && !koniec_pliku_) {

@@ -15,6 +15,8 @@
 
 namespace zgniotek {
 
+class PlikDoOdczytu;
+
 // Bytes of one piece at the most: what one line read into a 1000-byte buffer returns.
 constexpr std::size_t kMaksKawalka = 999;
 // Bytes asked of the file at once (1 MiB); at least 1.
@@ -50,6 +52,8 @@ class CzytnikKawalkow {
   using Zrodlo = std::function<std::size_t(char* dokad, std::size_t ile)>;
 
   explicit CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku = kRozmiarBloku);
+  // Reads the open file `plik`; a failed read ends the pieces, and the file keeps its error.
+  explicit CzytnikKawalkow(PlikDoOdczytu& plik);
 
   // The next piece into `linia`; false when no byte is left. The piece stays valid until
   // the next call.
@@ -69,6 +73,24 @@ class CzytnikKawalkow {
   bool koniec_pliku_ = false;
 };
 
+// Hands the bytes of `ciag` that count on: a run without NUL whole to `bajtom(dane)`, a run
+// with a NUL piece by piece to `kawalkowi(kawalek)`. Stops, returning false, as soon as
+// either does.
+template <typename Kawalkowi, typename Bajtom>
+bool rozdzielCiag(const Ciag& ciag, Kawalkowi&& kawalkowi, Bajtom&& bajtom) {
+  if (ciag.bez_nul) {
+    return bajtom(ciag.dane);
+  }
+  std::string_view reszta = ciag.dane;
+  Kawalek linia{};
+  while (odetnijKawalek(reszta, linia)) {
+    if (!kawalkowi(linia)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Hands every byte that counts to `krok(dane, caly_kawalek)`, in order: a run without NUL
 // in parts of at most `najwiecej` bytes (caly_kawalek false: the pieces' ends are the
 // caller's to find), a run with a NUL piece by piece, the bytes of each before its NUL
@@ -77,19 +99,20 @@ template <typename Krok>
 bool kazdyKrok(CzytnikKawalkow& czytnik, std::size_t najwiecej, Krok&& krok) {
   Ciag ciag{};
   while (czytnik.nastepnyCiag(ciag)) {
-    std::string_view reszta = ciag.dane;
-    Kawalek linia{};
-    while (!ciag.bez_nul && odetnijKawalek(reszta, linia)) {
-      if (!krok(linia.tresc(), true)) {
-        return false;
-      }
-    }
-    while (!reszta.empty()) {
-      const std::string_view czesc = reszta.substr(0, najwiecej);
-      reszta.remove_prefix(czesc.size());
-      if (!krok(czesc, false)) {
-        return false;
-      }
+    const bool dalej = rozdzielCiag(
+        ciag, [&](const Kawalek& linia) { return krok(linia.tresc(), true); },
+        [&](std::string_view reszta) {
+          while (!reszta.empty()) {
+            const std::string_view czesc = reszta.substr(0, najwiecej);
+            reszta.remove_prefix(czesc.size());
+            if (!krok(czesc, false)) {
+              return false;
+            }
+          }
+          return true;
+        });
+    if (!dalej) {
+      return false;
     }
   }
   return true;

@@ -117,15 +117,16 @@ std::uint64_t Spis::przeniesWiersz(std::size_t wiersz) {
 }
 
 void Spis::policz(const Ciag& ciag) {
-  if (ciag.bez_nul) {
-    policzBezNul(ciag.dane);
-    return;
-  }
-  std::string_view reszta = ciag.dane;
-  Kawalek linia{};
-  while (odetnijKawalek(reszta, linia)) {
-    policz(linia);
-  }
+  rozdzielCiag(
+      ciag,
+      [this](const Kawalek& linia) {
+        policz(linia);
+        return true;
+      },
+      [this](std::string_view dane) {
+        policzBezNul(dane);
+        return true;
+      });
 }
 
 void Spis::zapisz(Tabele& t) {
@@ -161,8 +162,7 @@ std::string liniaSpisu(const Znak& znak) {
 bool odczytajPlik() {
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   Spis spis;
-  CzytnikKawalkow czytnik(
-      [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
+  CzytnikKawalkow czytnik(plik_do_kompresji);
   spis.policzWszystko(czytnik);
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);

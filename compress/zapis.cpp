@@ -186,11 +186,8 @@ namespace {
 bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
                  std::int64_t& bez_wiersza) {
   const TablicaKodow kody(tabele);
-  BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) { return plik_po_kompresji.zapisz(dane, ile); },
-      najwiecejNaKrok(kody));
-  CzytnikKawalkow czytnik(
-      [&](char* dokad, std::size_t ile) { return plik_do_kompresji.czytaj(dokad, ile); });
+  BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
+  CzytnikKawalkow czytnik(plik_do_kompresji);
   return zakodujWszystko(czytnik, kody, bufor, bez_wiersza) && plik_do_kompresji.blad() == 0 &&
          bufor.dokoncz();
 }

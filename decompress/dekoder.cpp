@@ -440,11 +440,8 @@ bool zapiszPlik() {
     return zglosBlad(plik_po_dekompresji);
   }
   Dekoder dekoder(tabele);
-  BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) { return plik_po_dekompresji.zapisz(dane, ile); },
-      dekoder.najwiecejNaKrok());
-  CzytnikKawalkow czytnik(
-      [&](char* dokad, std::size_t ile) { return plik_po_kompresji.czytaj(dokad, ile); });
+  BuforZapisu bufor(plik_po_dekompresji, dekoder.najwiecejNaKrok());
+  CzytnikKawalkow czytnik(plik_po_kompresji);
   switch (dekodujWszystko(czytnik, dekoder, bufor)) {
     case Dekodowanie::gotowe:
       break;

@@ -29,8 +29,7 @@ std::string bladDlugosciSlownika() {
 
 bool odczytajSlownik() {
   PlikDoOdczytu _slownik(nazwa::slownik);
-  CzytnikKawalkow czytnik(
-      [&](char* dokad, std::size_t ile) { return _slownik.czytaj(dokad, ile); });
+  CzytnikKawalkow czytnik(_slownik);
   const bool miesci_sie = wczytajSlownik(czytnik, tabele);
   if (_slownik.blad() != 0) {
     return zglosBlad(_slownik);
