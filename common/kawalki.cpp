@@ -8,6 +8,10 @@
 
 namespace zgniotek {
 
+namespace {
+
+// Length of the piece that starts `dane`, which holds at least kMaksKawalka bytes, or all
+// that is left of the file.
 std::size_t dlugoscKawalka(std::string_view dane) {
   const std::size_t zasieg = std::min(dane.size(), kMaksKawalka);
   const void* lf = std::memchr(dane.data(), '\n', zasieg);
@@ -16,6 +20,8 @@ std::size_t dlugoscKawalka(std::string_view dane) {
   }
   return static_cast<std::size_t>(static_cast<const char*>(lf) - dane.data()) + 1;
 }
+
+}  // namespace
 
 Kawalek nastepnyKawalek(std::string_view dane) {
   const std::string_view kawalek = dane.substr(0, dlugoscKawalka(dane));

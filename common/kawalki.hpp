@@ -29,11 +29,8 @@ struct Kawalek {
   std::string_view tresc() const { return dane.substr(0, dlugosc); }
 };
 
-// Length of the piece that starts `dane`. `dane` holds at least kMaksKawalka bytes, or all
-// that is left of the file.
-std::size_t dlugoscKawalka(std::string_view dane);
-
-// The piece that starts `dane`, under the same condition.
+// The piece that starts `dane`, which holds at least kMaksKawalka bytes, or all that is left
+// of the file.
 Kawalek nastepnyKawalek(std::string_view dane);
 
 // Takes the first piece off `ciag`, a run of whole pieces; false when it is empty.

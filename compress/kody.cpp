@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/komunikaty.hpp"
-#include "common/pliki.hpp"
+#include "common/nazwy.hpp"
 
 namespace zgniotek {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/nazwy.hpp"
 #include "common/plik.hpp"
-#include "common/pliki.hpp"
 
 namespace zgniotek {
 
@@ -81,39 +81,38 @@ void Spis::policzBezNul(std::string_view dane) {
 }
 
 // Adds the pairs counted since the last time to the counts of their bytes and empties the
-// table. The rows of the bytes met before, by the pair's byte in the upper half of the
-// index, hold all of them unless a new byte is there: only then does it go through the
-// whole table.
+// table. The pairs whose upper byte in the index has been met before hold all of
+// them unless a new byte is there: only then does it go through the whole table.
 void Spis::przeniesPary() {
   const std::uint64_t par = std::exchange(par_, 0);
   if (par == 0) {
     return;
   }
   std::uint64_t przeniesione = 0;
-  for (std::size_t wiersz = 0; wiersz < 256; ++wiersz) {
-    if (widziany_[wiersz]) {
-      przeniesione += przeniesWiersz(wiersz);
+  for (std::size_t gorny = 0; gorny < 256; ++gorny) {
+    if (widziany_[gorny]) {
+      przeniesione += przeniesPary(gorny);
     }
   }
-  for (std::size_t wiersz = 0; wiersz < 256 && przeniesione != par; ++wiersz) {
-    if (!widziany_[wiersz]) {
-      przeniesione += przeniesWiersz(wiersz);
+  for (std::size_t gorny = 0; gorny < 256 && przeniesione != par; ++gorny) {
+    if (!widziany_[gorny]) {
+      przeniesione += przeniesPary(gorny);
     }
   }
 }
 
-// Adds the pairs of one row to the counts of both their bytes, empties the row and returns
-// how many pairs it held.
-std::uint64_t Spis::przeniesWiersz(std::size_t wiersz) {
-  std::uint64_t* const pary = pary_.data() + wiersz * 256;
-  std::uint64_t w_wierszu = 0;
-  for (std::size_t b = 0; b < 256; ++b) {
-    w_wierszu += pary[b];
-    ilosc_[b] += static_cast<std::int64_t>(pary[b]);
-    pary[b] = 0;
+// Adds the pairs whose upper byte is `gorny` (the 256 entries from gorny * 256 on) to the
+// counts of both their bytes, empties them and returns how many there were.
+std::uint64_t Spis::przeniesPary(std::size_t gorny) {
+  std::uint64_t* const pary = pary_.data() + gorny * 256;
+  std::uint64_t ile = 0;
+  for (std::size_t dolny = 0; dolny < 256; ++dolny) {
+    ile += pary[dolny];
+    ilosc_[dolny] += static_cast<std::int64_t>(pary[dolny]);
+    pary[dolny] = 0;
   }
-  ilosc_[wiersz] += static_cast<std::int64_t>(w_wierszu);
-  return w_wierszu;
+  ilosc_[gorny] += static_cast<std::int64_t>(ile);
+  return ile;
 }
 
 void Spis::policz(const Ciag& ciag) {

@@ -36,7 +36,7 @@ class Spis {
  private:
   void dodajWiersz(unsigned char bajt);
   void przeniesPary();
-  std::uint64_t przeniesWiersz(std::size_t wiersz);
+  std::uint64_t przeniesPary(std::size_t gorny);
 
   // Entries of the table of pairs of bytes: one for each two byte values.
   static constexpr std::size_t kPar = std::size_t{1} << 16;

@@ -6,8 +6,8 @@
 
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
+#include "common/nazwy.hpp"
 #include "common/plik.hpp"
-#include "common/pliki.hpp"
 #include "common/wiersz_slownika.hpp"
 
 namespace zgniotek {
@@ -173,12 +173,13 @@ std::string tekstSlownika(const Tabele& t) {
   return tekst;
 }
 
+namespace {
+
+// The line that refuses an input that changed between its two reads.
 std::string bladZmiany() {
   return std::string("Nie mozna skompresowac pliku ") + nazwa::plik_do_kompresji +
          ": zmienil sie w trakcie kompresji.";
 }
-
-namespace {
 
 // Encodes every piece of the open input file into the compressed file. False on a failed
 // read or write, which the files themselves record. Adds the bytes without a row to

@@ -7,8 +7,8 @@
 
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
+#include "common/nazwy.hpp"
 #include "common/plik.hpp"
-#include "common/pliki.hpp"
 #include "decompress/pakowanie.hpp"
 
 namespace zgniotek {
@@ -424,11 +424,16 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZap
   return wynik;
 }
 
+namespace {
+
+// The line that refuses a compressed file whose codes the dictionary does not know.
 std::string bladDopasowania() {
   return std::string("Plik ") + nazwa::plik_po_kompresji + " nie pasuje do pliku " +
          nazwa::slownik + ": ponad " + std::to_string(kMaksKodu) +
          " znakow 0 i 1 bez zadnego kodu ze slownika.";
 }
+
+}  // namespace
 
 bool zapiszPlik() {
   PlikDoOdczytu plik_po_kompresji(nazwa::plik_po_kompresji);

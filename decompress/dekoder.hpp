@@ -129,9 +129,6 @@ enum class Dekodowanie {
 // write.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
 
-// The line that refuses a compressed file whose codes the dictionary does not know.
-std::string bladDopasowania();
-
 // Decodes the compressed file into the decompressed file, in place only when it is whole.
 // On failure it has said why on the console and left an earlier file as it was.
 bool zapiszPlik();

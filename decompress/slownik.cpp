@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/komunikaty.hpp"
+#include "common/nazwy.hpp"
 #include "common/plik.hpp"
-#include "common/pliki.hpp"
 #include "common/wiersz_slownika.hpp"
 
 namespace zgniotek {
@@ -21,11 +21,16 @@ bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t) {
   return true;
 }
 
+namespace {
+
+// The line that refuses a dictionary with more than kMaksZnakow pieces.
 std::string bladDlugosciSlownika() {
   return std::string("Plik ") + nazwa::slownik + " nie jest slownikiem: ma wiecej niz " +
          std::to_string(kMaksZnakow) + " wierszy (wiersz dluzszy niz " +
          std::to_string(kMaksKawalka) + " bajtow liczy sie jako kilka).";
 }
+
+}  // namespace
 
 bool odczytajSlownik() {
   PlikDoOdczytu _slownik(nazwa::slownik);

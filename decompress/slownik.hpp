@@ -15,9 +15,6 @@ namespace zgniotek {
 // kMaksZnakow-th stored, when the dictionary has more pieces than the tables have rows.
 bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t);
 
-// The line that refuses a dictionary with more than kMaksZnakow pieces.
-std::string bladDlugosciSlownika();
-
 // Reads the dictionary file into the tables. On failure it has said why on the console.
 bool odczytajSlownik();
 
