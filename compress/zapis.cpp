@@ -13,11 +13,10 @@
 namespace zgniotek {
 
 TablicaKodow::TablicaKodow(const Tabele& t) {
-  wpisy_.fill({{}, "", 0});
+  wpisy_.fill({"", 0});
   for (int k = 0; k < t.ilosc_znakow; ++k) {
     const auto w = static_cast<std::size_t>(k);
-    Wpis wpis{{}, t.slownik[w].data(), std::strlen(t.slownik[w].data())};
-    std::memcpy(wpis.krotki.data(), wpis.kod, std::min(wpis.dlugosc, kKrotkiKod));
+    const Wpis wpis{t.slownik[w].data(), std::strlen(t.slownik[w].data())};
     wpisy_[bajtZnaku(t.znaki[w].wartosc)] = wpis;
     najdluzszy_ = std::max(najdluzszy_, wpis.dlugosc);
     koniec_bez_wiersza_ = koniec_bez_wiersza_ && t.znaki[w].wartosc != '\n';
@@ -25,12 +24,14 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
   // A line feed always ends its piece: its entry carries the ending too.
   Wpis& koniec = wpisy_['\n'];
   kod_konca_ = std::string(koniec.kod, koniec.dlugosc) + '\n';
-  koniec.kod = kod_konca_.c_str();
-  koniec.dlugosc = kod_konca_.size();
-  std::memcpy(koniec.krotki.data(), koniec.kod, std::min(koniec.dlugosc, kKrotkiKod));
+  koniec = {kod_konca_.c_str(), kod_konca_.size()};
   static_assert(kMaksKodu + 1 < kBezWiersza, "a length less one fits its entry");
   for (std::size_t bajt = 0; bajt < 256; ++bajt) {
-    std::memcpy(poczatki_[bajt].data(), wpisy_[bajt].krotki.data(), kBlokKodu);
+    // The first kKrotkiKod characters, padded with NULs, in the two tables of blocks.
+    std::array<char, kKrotkiKod> krotki{};
+    std::memcpy(krotki.data(), wpisy_[bajt].kod, std::min(wpisy_[bajt].dlugosc, kKrotkiKod));
+    std::memcpy(poczatki_[bajt].data(), krotki.data(), kBlokKodu);
+    std::memcpy(dalsze_[bajt].data(), krotki.data() + kBlokKodu, kKrotkiKod - kBlokKodu);
     // An empty code is a byte without a row: the line feed's entry is never empty.
     dlugosci_[bajt] = static_cast<std::uint16_t>(wpisy_[bajt].dlugosc - 1);
   }
@@ -49,10 +50,10 @@ char* TablicaKodow::kopiuj(unsigned char bajt, char* wyjscie, bool& brak) const 
       brak = true;
       return wyjscie;
     }
-    const Wpis& wpis = wpisy_[bajt];
-    std::memcpy(wyjscie + kBlokKodu, wpis.krotki.data() + kBlokKodu, kKrotkiKod - kBlokKodu);
+    std::memcpy(wyjscie + kBlokKodu, dalsze_[bajt].data(), kKrotkiKod - kBlokKodu);
     if (bez_jednego >= kKrotkiKod) {
-      std::memcpy(wyjscie + kKrotkiKod, wpis.kod + kKrotkiKod, bez_jednego + 1 - kKrotkiKod);
+      std::memcpy(wyjscie + kKrotkiKod, wpisy_[bajt].kod + kKrotkiKod,
+                  bez_jednego + 1 - kKrotkiKod);
     }
   }
   return wyjscie + bez_jednego + 1;

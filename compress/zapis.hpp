@@ -52,8 +52,7 @@ class TablicaKodow {
 
  private:
   struct Wpis {
-    std::array<char, kKrotkiKod> krotki;  // a short code, padded with NULs
-    const char* kod;                      // never null: an empty code points to ""
+    const char* kod;  // never null: an empty code points to ""
     std::size_t dlugosc;
   };
   // The length less one of an entry whose code is empty: a byte without a row.
@@ -65,7 +64,8 @@ class TablicaKodow {
 
   std::array<Wpis, 256> wpisy_{};  // the line feed's followed by the line feed ending its piece
   // What every copy reads, apart, so that a byte indexes each directly.
-  std::array<std::array<char, kBlokKodu>, 256> poczatki_{};  // the first characters
+  std::array<std::array<char, kBlokKodu>, 256> poczatki_{};             // the first characters
+  std::array<std::array<char, kKrotkiKod - kBlokKodu>, 256> dalsze_{};  // and the next ones
   std::array<std::uint16_t, 256> dlugosci_{};  // lengths less one, at most kMaksKodu; kBezWiersza
   std::string kod_konca_;                      // the line feed's code and a line feed
   std::size_t najdluzszy_ = 0;
