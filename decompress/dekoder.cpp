@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -13,33 +14,47 @@
 
 namespace zgniotek {
 
+using Slowo = TablicaDekodowania::Slowo;
+
 namespace {
 
-constexpr std::int32_t kKorzen = 0;          // the empty accumulator
-constexpr std::int32_t kMartwy = 1;          // an accumulator no code starts with: it never matches
-constexpr std::int32_t kBrak = -1;           // no row matches
-constexpr std::int32_t kPrzepelnienie = -2;  // the accumulator holds kMaksKodu characters
+constexpr std::int32_t kKorzen = TablicaDekodowania::kPuste.wezel;  // the empty accumulator
+constexpr std::int32_t kMartwy = 1;  // an accumulator no code starts with: it never matches
+constexpr std::int32_t kBrak = TablicaDekodowania::kBrak;
+constexpr std::int32_t kPrzepelnienie = TablicaDekodowania::kPrzepelnienie;
 
 // Bytes of the compressed file packed into bits at once: a whole step.
 constexpr std::size_t kZnakowNaRaz = kBajtowNaKrokBitami;
 // Streams of a part decoded side by side (4: 2, 3 and 5 measured slower).
 constexpr std::size_t kStrumieni = 4;
-// Look-ups after one 8-byte read: it gives at least 57 bits.
+// Bits that one 8-byte read of a stream covers. A stream with this many bits left serves
+// all the look-ups of a read with bits of its own: after a shift of up to 7 the read still
+// holds 57 of them, and the look-ups take at most kSkokowNaOdczyt * kBityTablicy.
+constexpr std::size_t kBitowOdczytu = 64;
+// Look-ups after one 8-byte read.
 constexpr int kSkokowNaOdczyt = 4;
-static_assert(kSkokowNaOdczyt * kBityTablicy <= 57, "the look-ups of one read find their bits");
+static_assert(kSkokowNaOdczyt * kBityTablicy <= kBitowOdczytu - 7,
+              "the look-ups of one read find their bits");
 
-// A look-up's entry as one number, the bytes of Dekoder::Skok from the lowest bits up: its
-// characters, how many there are and the bits they take.
-unsigned ileZnakow(std::uint64_t skok) {
-  return static_cast<unsigned>(skok >> 48) & 0xFF;
-}
-unsigned ileBitow(std::uint64_t skok) {
-  return static_cast<unsigned>(skok >> 56);
-}
+// Packed code bits being decoded, and where their characters go.
+//
+// A stream writes at most one character for each of its bits, and so for each of the bytes
+// they were packed from. A look-up writes its entry whole, up to kNadmiarSkoku bytes past
+// the characters it keeps, but it runs only with at least kBityTablicy bits still to come,
+// which write at least as many bytes as it writes past them. So nothing a stream writes
+// reaches past one byte for each byte of the compressed file it decodes: `koniec`.
+struct Strumien {
+  const std::uint8_t* bity;
+  std::size_t ile;  // bits in all
+  std::size_t poz;  // the next bit
+  char* wyjscie;
+  Slowo slowo;
+  const char* koniec;  // the end of its room, which no write reaches past
+};
 
 }  // namespace
 
-Dekoder::Dekoder(const Tabele& t)
+TablicaDekodowania::TablicaDekodowania(const Tabele& t)
     : wezly_{{{kMartwy, kMartwy}, kBrak}, {{kMartwy, kMartwy}, kBrak}} {
   const int wierszy = std::clamp(t.ilosc_znakow, 0, kMaksZnakow);
   std::array<bool, kMaksZnakow> pusty{};
@@ -64,14 +79,22 @@ Dekoder::Dekoder(const Tabele& t)
     najwiecej_na_bajt_ = std::max(najwiecej_na_bajt_, wyjscia_[w].size());
   }
   najwiecej_na_bajt_ = std::max(najwiecej_na_bajt_, po_pustym_.size());
-  if (!puste_kody_) {
-    zbudujSkoki();
+  if (puste_kody_) {
+    return;
+  }
+  // For every value of kBityTablicy bits the characters of the codes that follow one another
+  // from an empty accumulator within those bits, or the node they reach when none ends.
+  static_assert(offsetof(Skok, ile) == 6 && offsetof(Skok, bity) == 7, "ileZnakow(), ileBitow()");
+  const std::vector<Pierwszy> pierwsze = pierwszeKody();
+  skoki_.resize(pierwsze.size());
+  for (std::size_t bity = 0; bity < pierwsze.size(); ++bity) {
+    skoki_[bity] = skok(pierwsze, bity);
   }
 }
 
 // The node where `kod` ends, made if need be; kBrak for a code that holds a character other
 // than 0 and 1, which the accumulator can never equal.
-std::int32_t Dekoder::dodajKod(const char* kod) {
+std::int32_t TablicaDekodowania::dodajKod(const char* kod) {
   std::int32_t wezel = kKorzen;
   for (int i = 0; i < kMaksKodu && kod[i] != '\0'; ++i) {
     if (kod[i] != '0' && kod[i] != '1') {
@@ -88,23 +111,15 @@ std::int32_t Dekoder::dodajKod(const char* kod) {
   return wezel;
 }
 
-// For every value of kBityTablicy bits, the first bit the lowest: the characters of the codes
-// that follow one another from an empty accumulator within those bits, or the node they
-// reach when none ends. One walk down the trie finds the first code of every value; the codes
-// after it are the first codes of what is left of the value.
-void Dekoder::zbudujSkoki() {
-  static_assert(offsetof(Skok, ile) == 6 && offsetof(Skok, bity) == 7, "ileZnakow(), ileBitow()");
+// The first code of every value of kBityTablicy bits, the first bit the lowest, from one
+// walk down the trie; and into cele_, for the values in which no code ends, the node they
+// reach. Depth first, a node and its path so far as the low bits: a node where a row matches
+// gives it to every value that starts with the path; a node a whole look-up deep is where
+// those values leave the accumulator. Below the dead node nothing ever matches.
+std::vector<TablicaDekodowania::Pierwszy> TablicaDekodowania::pierwszeKody() {
   constexpr std::size_t kWartosci = std::size_t{1} << kBityTablicy;
-  struct Pierwszy {
-    std::int32_t wiersz;  // the row of the first code within the bits, or kBrak
-    int dlugosc;          // its length
-  };
   std::vector<Pierwszy> pierwsze(kWartosci, {kBrak, 0});
   cele_.assign(kWartosci, kMartwy);
-
-  // Depth first, a node and its path so far as the low bits: a node where a row matches
-  // gives it to every value that starts with the path; a node a whole look-up deep is where
-  // those values leave the accumulator. Below the dead node nothing ever matches.
   struct Miejsce {
     std::int32_t wezel;
     int glebokosc;
@@ -132,120 +147,124 @@ void Dekoder::zbudujSkoki() {
       stos.push_back({wezel.dzieci[bit], m.glebokosc + 1, m.sciezka | bit << m.glebokosc});
     }
   }
-
-  skoki_.assign(kWartosci, 0);
-  for (std::size_t bity = 0; bity < kWartosci; ++bity) {
-    Skok skok{};
-    // What is left of the value has zeros above its real bits: a first code that ends
-    // within the real bits is the same whatever comes after them.
-    std::size_t reszta = bity;
-    int zostalo = kBityTablicy;
-    while (skok.ile < kZnakowNaSkok) {
-      const Pierwszy pierwszy = pierwsze[reszta];
-      if (pierwszy.wiersz == kBrak || pierwszy.dlugosc > zostalo) {
-        break;
-      }
-      skok.znaki[skok.ile++] = wyjscia_[static_cast<std::size_t>(pierwszy.wiersz)][0];
-      skok.bity = static_cast<std::uint8_t>(skok.bity + pierwszy.dlugosc);
-      reszta >>= pierwszy.dlugosc;
-      zostalo -= pierwszy.dlugosc;
-    }
-    if (skok.ile == 0) {
-      skok.bity = kBityTablicy;
-    }
-    std::array<std::uint8_t, sizeof skok> bajty{};
-    std::memcpy(bajty.data(), &skok, sizeof skok);
-    skoki_[bity] = wczytaj64(bajty.data());
-  }
+  return pierwsze;
 }
 
-// Adds one code character to the accumulator. Returns the row it completes, which empties
-// the accumulator, kBrak when none, or kPrzepelnienie when the accumulator has no room.
-std::int32_t Dekoder::krok(Slowo& slowo, int bit) const {
-  if (slowo.dlugosc == kMaksKodu) {
-    return kPrzepelnienie;
+// The look-up of the value `bity`: its first code, then the first codes of what is left of
+// it, while they end within it.
+std::uint64_t TablicaDekodowania::skok(const std::vector<Pierwszy>& pierwsze,
+                                       std::size_t bity) const {
+  Skok wynik{};
+  // What is left of the value has zeros above its real bits: a first code that ends within
+  // the real bits is the same whatever comes after them.
+  std::size_t reszta = bity;
+  int zostalo = kBityTablicy;
+  while (wynik.ile < kZnakowNaSkok) {
+    const Pierwszy pierwszy = pierwsze[reszta];
+    if (pierwszy.wiersz == kBrak || pierwszy.dlugosc > zostalo) {
+      break;
+    }
+    wynik.znaki[wynik.ile++] = wyjscie(pierwszy.wiersz)[0];
+    wynik.bity = static_cast<std::uint8_t>(wynik.bity + pierwszy.dlugosc);
+    reszta >>= pierwszy.dlugosc;
+    zostalo -= pierwszy.dlugosc;
   }
-  slowo.wezel = wezly_[static_cast<std::size_t>(slowo.wezel)].dzieci[static_cast<std::size_t>(bit)];
-  ++slowo.dlugosc;
-  const std::int32_t wiersz = wezly_[static_cast<std::size_t>(slowo.wezel)].wiersz;
-  if (wiersz != kBrak) {
-    slowo = {kKorzen, 0};
+  if (wynik.ile == 0) {
+    wynik.bity = kBityTablicy;
   }
-  return wiersz;
+  std::array<std::uint8_t, sizeof wynik> bajty{};
+  std::memcpy(bajty.data(), &wynik, sizeof wynik);
+  return wczytaj64(bajty.data());
 }
 
-char* Dekoder::dekoduj(std::string_view tresc, char* wyjscie) {
-  return puste_kody_ ? dekodujBajtami(tresc, wyjscie) : dekodujBity(tresc, wyjscie);
-}
+namespace {
 
-// Every byte by the rule itself, for dictionaries with empty codes.
-char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
-  for (const char c : tresc) {
-    const std::string* napis = nullptr;
-    if (c == '0' || c == '1') {
-      const std::int32_t wiersz = krok(slowo_, c - '0');
-      if (wiersz == kPrzepelnienie) {
-        return nullptr;
-      }
-      if (wiersz != kBrak) {
-        napis = &wyjscia_[static_cast<std::size_t>(wiersz)];
-      }
-    } else if (slowo_.dlugosc == 0) {
-      napis = &po_pustym_;
+using Tablica = TablicaDekodowania;
+
+// From an empty accumulator, up to `skokow` look-ups after one read, each decoding the codes
+// that end within the next kBityTablicy bits, until one meets a code longer than the look-up
+// or bits that no code starts with: the accumulator then holds them. The stream has
+// kBitowOdczytu bits left, or kBityTablicy for one look-up.
+void skocz(const Tablica& t, Strumien& s, int skokow) {
+  assert(s.slowo.dlugosc == 0);
+  assert(s.ile - s.poz >= (skokow == 1 ? std::size_t{kBityTablicy} : kBitowOdczytu));
+  constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
+  const std::uint64_t* const skoki = t.skoki();
+  std::size_t poz = s.poz;
+  char* wyjscie = s.wyjscie;
+  std::uint64_t bufor = wczytaj64(s.bity + (poz >> 3)) >> (poz & 7);
+  for (; skokow > 0; --skokow) {
+    const std::uint64_t skok = skoki[bufor & kMaska];
+    if (Tablica::ileZnakow(skok) == 0) {
+      s.slowo = t.cel(bufor & kMaska);
+      poz += kBityTablicy;
+      break;
     }
-    if (napis != nullptr) {
-      std::memcpy(wyjscie, napis->data(), napis->size());
-      wyjscie += napis->size();
-    }
+    assert(wyjscie + kNadmiarSkoku <= s.koniec);
+    zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie), skok);
+    wyjscie += Tablica::ileZnakow(skok);
+    bufor >>= Tablica::ileBitow(skok);
+    poz += Tablica::ileBitow(skok);
   }
-  return wyjscie;
+  s.poz = poz;
+  s.wyjscie = wyjscie;
 }
 
-// All streams a round of look-ups at a time while all have the bits for one; a stream inside
-// a longer code goes down the trie to its end first. What is left of them, and a full
-// accumulator, are for dekodujStrumien().
-template <std::size_t N>
-void Dekoder::dekodujWiele(std::array<Strumien, N>& s) const {
-  for (;;) {
-    bool dosc = true;
-    bool puste = true;
-    for (const Strumien& x : s) {
-      dosc = dosc && x.ile - x.poz >= 64;
-      puste = puste && x.slowo.dlugosc == 0;
+// Down the trie bit by bit, one bit at least (the stream has one), until the code in the
+// accumulator ends or the bits run out. False when a code character finds the accumulator
+// full.
+bool dojdzDoKonca(const Tablica& t, Strumien& s) {
+  assert(s.poz < s.ile);
+  do {
+    const std::int32_t wiersz = t.krok(s.slowo, (s.bity[s.poz >> 3] >> (s.poz & 7)) & 1);
+    if (wiersz == kPrzepelnienie) {
+      return false;
     }
-    if (!dosc) {
-      return;
+    ++s.poz;
+    if (wiersz != kBrak) {
+      assert(s.wyjscie < s.koniec);
+      *s.wyjscie++ = t.wyjscie(wiersz)[0];
     }
-    if (!puste) {
-      for (Strumien& x : s) {
-        if (x.slowo.dlugosc != 0 && !dojdzDoKonca(x)) {
-          return;
-        }
-      }
+  } while (s.slowo.dlugosc != 0 && s.poz < s.ile);
+  return true;
+}
+
+// Decodes what is left of the stream: by look-ups from an empty accumulator while enough
+// bits are left, down the trie bit by bit inside a longer code and at the end. False when a
+// code character finds the accumulator full.
+bool dekodujStrumien(const Tablica& t, Strumien& s) {
+  while (s.poz < s.ile) {
+    if (s.slowo.dlugosc == 0 && s.ile - s.poz >= kBityTablicy) {
+      skocz(t, s, s.ile - s.poz >= kBitowOdczytu ? kSkokowNaOdczyt : 1);
       continue;
     }
-    skoczWiele(s);
+    // Inside a longer code, or fewer bits left than one look-up takes.
+    if (!dojdzDoKonca(t, s)) {
+      return false;
+    }
   }
+  return true;
 }
 
-// Look-ups in all streams in turn, from empty accumulators, while all have 64 bits left and
-// none meets a code longer than a look-up: that one's accumulator then holds the bits it
-// looked up. The streams are taken into locals, which no write of the output can change, so
-// that they stay in registers.
+// Look-ups in all streams in turn, from empty accumulators, while all have kBitowOdczytu
+// bits left and none meets a code longer than a look-up: that one's accumulator then holds
+// the bits it looked up. The streams are taken into locals, which no write of the output can
+// change, so that they stay in registers.
 template <std::size_t N>
-void Dekoder::skoczWiele(std::array<Strumien, N>& s) const {
+void skoczWiele(const Tablica& t, std::array<Strumien, N>& s) {
   constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  const std::uint64_t* const skoki = skoki_.data();
+  const std::uint64_t* const skoki = t.skoki();
   std::array<std::size_t, N> poz{};
   std::array<char*, N> wyjscie{};
   for (std::size_t k = 0; k < N; ++k) {
+    assert(s[k].slowo.dlugosc == 0);
     poz[k] = s[k].poz;
     wyjscie[k] = s[k].wyjscie;
   }
   for (;;) {
     bool dosc = true;
     for (std::size_t k = 0; k < N; ++k) {
-      dosc = dosc && poz[k] + 64 <= s[k].ile;
+      dosc = dosc && poz[k] + kBitowOdczytu <= s[k].ile;
     }
     if (!dosc) {
       break;
@@ -259,22 +278,23 @@ void Dekoder::skoczWiele(std::array<Strumien, N>& s) const {
       std::array<std::uint64_t, N> skok{};
       for (std::size_t k = 0; k < N; ++k) {
         skok[k] = skoki[bufor[k] & kMaska];
-        dalej = dalej && ileZnakow(skok[k]) != 0;
+        dalej = dalej && Tablica::ileZnakow(skok[k]) != 0;
       }
       if (!dalej) [[unlikely]] {
         for (std::size_t k = 0; k < N; ++k) {
-          if (ileZnakow(skok[k]) == 0) {
-            s[k].slowo = {cele_[bufor[k] & kMaska], kBityTablicy};
+          if (Tablica::ileZnakow(skok[k]) == 0) {
+            s[k].slowo = t.cel(bufor[k] & kMaska);
             poz[k] += kBityTablicy;
           }
         }
         break;
       }
       for (std::size_t k = 0; k < N; ++k) {
+        assert(wyjscie[k] + kNadmiarSkoku <= s[k].koniec);
         zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie[k]), skok[k]);
-        wyjscie[k] += ileZnakow(skok[k]);
-        bufor[k] >>= ileBitow(skok[k]);
-        poz[k] += ileBitow(skok[k]);
+        wyjscie[k] += Tablica::ileZnakow(skok[k]);
+        bufor[k] >>= Tablica::ileBitow(skok[k]);
+        poz[k] += Tablica::ileBitow(skok[k]);
       }
     }
     if (!dalej) {
@@ -287,132 +307,176 @@ void Dekoder::skoczWiele(std::array<Strumien, N>& s) const {
   }
 }
 
+// All streams a round of look-ups at a time while all have the bits for one; a stream inside
+// a longer code goes down the trie to its end first. What is left of them, and a full
+// accumulator, are for dekodujStrumien().
+template <std::size_t N>
+void dekodujWiele(const Tablica& t, std::array<Strumien, N>& s) {
+  for (;;) {
+    bool dosc = true;
+    bool puste = true;
+    for (const Strumien& x : s) {
+      dosc = dosc && x.ile - x.poz >= kBitowOdczytu;
+      puste = puste && x.slowo.dlugosc == 0;
+    }
+    if (!dosc) {
+      return;
+    }
+    if (!puste) {
+      for (Strumien& x : s) {
+        if (x.slowo.dlugosc != 0 && !dojdzDoKonca(t, x)) {
+          return;
+        }
+      }
+      continue;
+    }
+    skoczWiele(t, s);
+  }
+}
+
+// A part of the compressed file cut into streams.
+struct Podzial {
+  std::array<Strumien, kStrumieni> strumienie;
+  std::array<char*, kStrumieni> poczatki;  // where each writes its first character
+};
+
+}  // namespace
+
+// The bitwise decoding's working room, reused from part to part.
+struct Dekoder::Zapas {
+  // Each stream's code characters as bits, with the bytes a packing writes past them.
+  std::array<std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow>, kStrumieni> bity;
+  // The output of the streams after the first, each from where its bytes start in the part
+  // on: what a stream writes stays within as many bytes as it decodes (see Strumien).
+  std::array<char, kZnakowNaRaz> na_bok;
+};
+
+Dekoder::Dekoder(const TablicaDekodowania& tablica) : tablica_(tablica) {}
+
+Dekoder::~Dekoder() = default;
+
+char* Dekoder::dekoduj(std::string_view tresc, char* wyjscie) {
+  char* const koniec =
+      tablica_.pusteKody() ? dekodujBajtami(tresc, wyjscie) : dekodujBity(tresc, wyjscie);
+  assert(koniec == nullptr || static_cast<std::size_t>(koniec - wyjscie) + kNadmiarSkoku <=
+                                  tablica_.najwiecejNa(tresc.size()));
+  return koniec;
+}
+
+// Every byte by the rule itself, for dictionaries with empty codes.
+char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
+  for (const char c : tresc) {
+    const std::string* napis = nullptr;
+    if (c == '0' || c == '1') {
+      const std::int32_t wiersz = tablica_.krok(slowo_, c - '0');
+      if (wiersz == kPrzepelnienie) {
+        return nullptr;
+      }
+      if (wiersz != kBrak) {
+        napis = &tablica_.wyjscie(wiersz);
+      }
+    } else if (slowo_.dlugosc == 0) {
+      napis = &tablica_.poPustym();
+    }
+    if (napis != nullptr) {
+      std::memcpy(wyjscie, napis->data(), napis->size());
+      wyjscie += napis->size();
+    }
+  }
+  return wyjscie;
+}
+
+namespace {
+
+// Cuts `czesc` at line feeds into kStrumieni streams of about equal length and packs each.
+// The first writes at `wyjscie`, the others into their slots of `na_bok`; all start from an
+// empty accumulator.
+template <typename Bity>
+Podzial podziel(std::string_view czesc, Bity& bity, char* na_bok, char* wyjscie) {
+  Podzial p{};
+  std::size_t od = 0;
+  for (std::size_t k = 0; k < kStrumieni; ++k) {
+    std::size_t do_ = czesc.size();
+    if (k + 1 < kStrumieni) {
+      const std::size_t lf = czesc.find('\n', std::max(od, czesc.size() * (k + 1) / kStrumieni));
+      do_ = lf == std::string_view::npos ? czesc.size() : lf + 1;
+    }
+    p.poczatki[k] = k == 0 ? wyjscie : na_bok + od;
+    p.strumienie[k] = {bity[k].data(),
+                       spakuj(czesc.substr(od, do_ - od), bity[k].data()),
+                       0,
+                       p.poczatki[k],
+                       Tablica::kPuste,
+                       p.poczatki[k] + (do_ - od)};
+    od = do_;
+  }
+  return p;
+}
+
+// Finishes the streams in order and joins their output after the first's. A stream after
+// the first was decoded on the guess that the one before it ends with an empty accumulator,
+// as every line a compression writes does. Where the guess holds, its output is copied in;
+// where it fails (a line feed inside a code or an overflow, in an edited file), the stream
+// is decoded again from the real accumulator, which costs it its time twice.
+// Returns the end of the output, nullptr when a code character finds the accumulator full.
+char* zszyj(const Tablica& t, Podzial& p, Slowo& slowo) {
+  Strumien& pierwszy = p.strumienie[0];
+  if (!dekodujStrumien(t, pierwszy)) {
+    return nullptr;
+  }
+  char* wyjscie = pierwszy.wyjscie;
+  slowo = pierwszy.slowo;
+  for (std::size_t k = 1; k < kStrumieni; ++k) {
+    Strumien& s = p.strumienie[k];
+    if (slowo.dlugosc == 0 && dekodujStrumien(t, s)) {
+      const auto ile = static_cast<std::size_t>(s.wyjscie - p.poczatki[k]);
+      std::memcpy(wyjscie, p.poczatki[k], ile);
+      wyjscie += ile;
+      slowo = s.slowo;
+      continue;
+    }
+    Strumien po{s.bity, s.ile, 0, wyjscie, slowo, wyjscie + (s.koniec - p.poczatki[k])};
+    if (!dekodujStrumien(t, po)) {
+      return nullptr;
+    }
+    wyjscie = po.wyjscie;
+    slowo = po.slowo;
+  }
+  return wyjscie;
+}
+
+}  // namespace
+
 // A dictionary without empty codes, where every match writes one byte and a byte other than
 // 0 and 1 never writes: the accumulator it leaves is either empty, which no code equals, or
 // one that matched nothing the byte before. So only the code characters count, and they are
 // packed into bits first.
 //
 // A compression ends every line at the end of a code, so a part is split at line feeds into
-// kStrumieni streams of about equal length, and every stream after the first is decoded from
-// an empty accumulator alongside the others: several look-ups at a time instead of each
-// waiting for the one before. A stream is kept when the one before it does end with an empty
-// accumulator, and decoded again after it otherwise.
+// kStrumieni streams, and every stream after the first is decoded from an empty accumulator
+// alongside the others: several look-ups at a time instead of each waiting for the one
+// before.
 char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
-  std::array<std::array<std::uint8_t, kZnakowNaRaz / 8 + 1 + kZapasBitow>, kStrumieni> bity;
-  // The output of the streams after the first, each from its start in the part on.
-  std::array<char, kZnakowNaRaz + kStrumieni * kNadmiarSkoku> na_bok;
+  if (!zapas_) {
+    zapas_ = std::make_unique<Zapas>();
+  }
   while (!tresc.empty()) {
     const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
     tresc.remove_prefix(czesc.size());
-    std::array<Strumien, kStrumieni> s;
-    std::array<char*, kStrumieni> poczatki{};
-    std::size_t od = 0;
-    for (std::size_t k = 0; k < kStrumieni; ++k) {
-      std::size_t do_ = czesc.size();
-      if (k + 1 < kStrumieni) {
-        const std::size_t lf = czesc.find('\n', std::max(od, czesc.size() * (k + 1) / kStrumieni));
-        do_ = lf == std::string_view::npos ? czesc.size() : lf + 1;
-      }
-      poczatki[k] = k == 0 ? wyjscie : na_bok.data() + od + k * kNadmiarSkoku;
-      s[k] = {bity[k].data(),
-              spakuj(czesc.substr(od, do_ - od), bity[k].data()),
-              0,
-              poczatki[k],
-              {kKorzen, 0}};
-      od = do_;
-    }
-    s[0].slowo = slowo_;
-    dekodujWiele(s);
-    if (!dekodujStrumien(s[0])) {
+    Podzial p = podziel(czesc, zapas_->bity, zapas_->na_bok.data(), wyjscie);
+    p.strumienie[0].slowo = slowo_;
+    dekodujWiele(tablica_, p.strumienie);
+    wyjscie = zszyj(tablica_, p, slowo_);
+    if (wyjscie == nullptr) {
       return nullptr;
-    }
-    wyjscie = s[0].wyjscie;
-    slowo_ = s[0].slowo;
-    for (std::size_t k = 1; k < kStrumieni; ++k) {
-      if (slowo_.dlugosc == 0 && dekodujStrumien(s[k])) {
-        const auto ile = static_cast<std::size_t>(s[k].wyjscie - poczatki[k]);
-        std::memcpy(wyjscie, poczatki[k], ile);
-        wyjscie += ile;
-        slowo_ = s[k].slowo;
-        continue;
-      }
-      Strumien po{s[k].bity, s[k].ile, 0, wyjscie, slowo_};
-      if (!dekodujStrumien(po)) {
-        return nullptr;
-      }
-      wyjscie = po.wyjscie;
-      slowo_ = po.slowo;
     }
   }
   return wyjscie;
 }
 
-// From an empty accumulator, up to `skokow` look-ups after one read, each decoding the codes
-// that end within the next kBityTablicy bits. False when it stops at a code longer than the
-// look-up, or at bits that no code starts with: the accumulator then holds them. The stream
-// has kSkokowNaOdczyt * kBityTablicy bits left, or kBityTablicy for one look-up.
-bool Dekoder::skocz(Strumien& s, int skokow) const {
-  constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  const std::uint64_t* const skoki = skoki_.data();
-  std::size_t poz = s.poz;
-  char* wyjscie = s.wyjscie;
-  std::uint64_t bufor = wczytaj64(s.bity + (poz >> 3)) >> (poz & 7);
-  bool dalej = true;
-  for (; skokow > 0; --skokow) {
-    const std::uint64_t skok = skoki[bufor & kMaska];
-    if (ileZnakow(skok) == 0) {
-      s.slowo = {cele_[bufor & kMaska], kBityTablicy};
-      poz += kBityTablicy;
-      dalej = false;
-      break;
-    }
-    zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie), skok);
-    wyjscie += ileZnakow(skok);
-    bufor >>= ileBitow(skok);
-    poz += ileBitow(skok);
-  }
-  s.poz = poz;
-  s.wyjscie = wyjscie;
-  return dalej;
-}
-
-// Down the trie bit by bit, one bit at least (the stream has one), until the code in the
-// accumulator ends or the bits run out. False when a code character finds the accumulator
-// full.
-bool Dekoder::dojdzDoKonca(Strumien& s) const {
-  do {
-    const std::int32_t wiersz = krok(s.slowo, (s.bity[s.poz >> 3] >> (s.poz & 7)) & 1);
-    if (wiersz == kPrzepelnienie) {
-      return false;
-    }
-    ++s.poz;
-    if (wiersz != kBrak) {
-      *s.wyjscie++ = wyjscia_[static_cast<std::size_t>(wiersz)][0];
-    }
-  } while (s.slowo.dlugosc != 0 && s.poz < s.ile);
-  return true;
-}
-
-// Decodes what is left of the stream: by look-ups from an empty accumulator while enough
-// bits are left, down the trie bit by bit inside a longer code and at the end. False when a
-// code character finds the accumulator full.
-bool Dekoder::dekodujStrumien(Strumien& s) const {
-  while (s.poz < s.ile) {
-    if (s.slowo.dlugosc == 0 && s.ile - s.poz >= kBityTablicy) {
-      skocz(s, s.ile - s.poz >= 64 ? kSkokowNaOdczyt : 1);
-      continue;
-    }
-    // Inside a longer code, or fewer bits left than one look-up takes.
-    if (!dojdzDoKonca(s)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
   Dekodowanie wynik = Dekodowanie::gotowe;
-  kazdyKrok(czytnik, dekoder.bajtowNaKrok(), [&](std::string_view dane, bool) {
+  kazdyKrok(czytnik, dekoder.tablica().bajtowNaKrok(), [&](std::string_view dane, bool) {
     char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
     if (koniec == nullptr) {
       wynik = Dekodowanie::nie_pasuje;
@@ -444,8 +508,9 @@ bool zapiszPlik() {
   if (!plik_po_dekompresji.otwarty()) {
     return zglosBlad(plik_po_dekompresji);
   }
-  Dekoder dekoder(tabele);
-  BuforZapisu bufor(plik_po_dekompresji, dekoder.najwiecejNaKrok());
+  const TablicaDekodowania tablica(tabele);
+  Dekoder dekoder(tablica);
+  BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik(plik_po_kompresji);
   switch (dekodujWszystko(czytnik, dekoder, bufor)) {
     case Dekodowanie::gotowe:

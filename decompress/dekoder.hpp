@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,20 @@ constexpr std::size_t kNadmiarSkoku = 8;
 // up to kMaksZnakow bytes for a byte, take kBajtowNaKrok.
 constexpr std::size_t kBajtowNaKrokBitami = std::size_t{64} << 10;
 
-class Dekoder {
+// The rows of a dictionary made ready for decoding: built once and then only read, so that
+// any number of decoders may share it.
+class TablicaDekodowania {
  public:
   // Takes the rows 0 to t.ilosc_znakow - 1 of the symbol and code tables.
-  explicit Dekoder(const Tabele& t);
+  explicit TablicaDekodowania(const Tabele& t);
+
+  // The accumulator as its node of the trie and its length.
+  struct Slowo {
+    std::int32_t wezel;
+    std::int32_t dlugosc;
+  };
+  // The empty accumulator.
+  static constexpr Slowo kPuste{0, 0};
 
   // Bytes that one byte of the compressed file can write at the most (1 to kMaksZnakow).
   std::size_t najwiecejNaBajt() const { return najwiecej_na_bajt_; }
@@ -57,20 +68,51 @@ class Dekoder {
   // Room in the output buffer that one step of dekodujWszystko() needs.
   std::size_t najwiecejNaKrok() const { return najwiecejNa(bajtowNaKrok()); }
 
-  // Decodes the bytes `tresc` of the compressed file, the accumulator going on from the
-  // bytes before them. Writes at `wyjscie`, which has room for najwiecejNa(tresc.size())
-  // bytes, and returns the end; nullptr when a code character would be the
-  // (kMaksKodu + 1)-th in the accumulator: no code is that long, so the compressed file does
-  // not belong to the dictionary.
-  char* dekoduj(std::string_view tresc, char* wyjscie);
+  // Whether a row has an empty code: then a byte may write several characters, or one that
+  // is no code character may write, and only the rule itself decodes.
+  bool pusteKody() const { return puste_kody_; }
 
-  // Code characters in the accumulator, waiting for a match.
-  int zebrane() const { return slowo_.dlugosc; }
+  // Row number results of krok().
+  static constexpr std::int32_t kBrak = -1;           // no row matches
+  static constexpr std::int32_t kPrzepelnienie = -2;  // the accumulator holds kMaksKodu characters
+
+  // Adds one code character to the accumulator. Returns the row it completes, which empties
+  // the accumulator, kBrak when none, or kPrzepelnienie when the accumulator has no room.
+  std::int32_t krok(Slowo& slowo, int bit) const {
+    if (slowo.dlugosc == kMaksKodu) {
+      return kPrzepelnienie;
+    }
+    slowo.wezel =
+        wezly_[static_cast<std::size_t>(slowo.wezel)].dzieci[static_cast<std::size_t>(bit)];
+    ++slowo.dlugosc;
+    const std::int32_t wiersz = wezly_[static_cast<std::size_t>(slowo.wezel)].wiersz;
+    if (wiersz != kBrak) {
+      slowo = kPuste;
+    }
+    return wiersz;
+  }
+  // What a match of row `wiersz` writes: its character, then those of the empty codes after it.
+  const std::string& wyjscie(std::int32_t wiersz) const {
+    return wyjscia_[static_cast<std::size_t>(wiersz)];
+  }
+  // What a byte that leaves the accumulator empty writes.
+  const std::string& poPustym() const { return po_pustym_; }
+
+  // The look-ups, without empty codes only: for each value of kBityTablicy bits, the first
+  // bit the lowest, a Skok as one number, its first byte the lowest.
+  const std::uint64_t* skoki() const { return skoki_.data(); }
+  // For a look-up that completes no code: the accumulator its bits leave.
+  Slowo cel(std::size_t bity) const { return {cele_[bity], kBityTablicy}; }
+
+  // A look-up's entry as one number: how many characters it writes, 0 when no code ends
+  // within its bits, and the bits up to the end of the last of their codes.
+  static unsigned ileZnakow(std::uint64_t skok) { return static_cast<unsigned>(skok >> 48) & 0xFF; }
+  static unsigned ileBitow(std::uint64_t skok) { return static_cast<unsigned>(skok >> 56); }
 
  private:
   struct Wezel {
     std::array<std::int32_t, 2> dzieci;  // the node after a 0 and after a 1
-    std::int32_t wiersz;                 // first row whose code ends here, or -1
+    std::int32_t wiersz;                 // first row whose code ends here, or kBrak
   };
   // What the next kBityTablicy bits come to, from an empty accumulator.
   struct Skok {
@@ -79,42 +121,55 @@ class Dekoder {
     std::uint8_t bity;                      // bits up to the end of the last of those codes
   };
   static_assert(sizeof(Skok) == kNadmiarSkoku, "a look-up writes its entry whole");
-  // The accumulator as its node of the trie and its length.
-  struct Slowo {
-    std::int32_t wezel;
-    std::int32_t dlugosc;
-  };
-
-  // Packed code bits being decoded.
-  struct Strumien {
-    const std::uint8_t* bity;
-    std::size_t ile;  // bits in all
-    std::size_t poz;  // the next bit
-    char* wyjscie;
-    Slowo slowo;
+  // The first code within a value of kBityTablicy bits.
+  struct Pierwszy {
+    std::int32_t wiersz;  // its row, or kBrak
+    int dlugosc;          // its length
   };
 
   std::int32_t dodajKod(const char* kod);
-  void zbudujSkoki();
-  char* dekodujBajtami(std::string_view tresc, char* wyjscie);
-  char* dekodujBity(std::string_view tresc, char* wyjscie);
-  bool skocz(Strumien& s, int skokow) const;
-  template <std::size_t N>
-  void dekodujWiele(std::array<Strumien, N>& s) const;
-  template <std::size_t N>
-  void skoczWiele(std::array<Strumien, N>& s) const;
-  bool dojdzDoKonca(Strumien& s) const;
-  bool dekodujStrumien(Strumien& s) const;
-  std::int32_t krok(Slowo& slowo, int bit) const;
+  std::vector<Pierwszy> pierwszeKody();
+  std::uint64_t skok(const std::vector<Pierwszy>& pierwsze, std::size_t bity) const;
 
   std::vector<Wezel> wezly_;
-  std::vector<std::uint64_t> skoki_;  // each a Skok as one number, the first byte lowest
-  std::vector<std::int32_t> cele_;    // for a look-up that completes no code: the node it reaches
-  std::array<std::string, kMaksZnakow> wyjscia_{};  // what a match of each row writes
-  std::string po_pustym_;  // what a byte that leaves the accumulator empty writes
+  std::vector<std::uint64_t> skoki_;
+  std::vector<std::int32_t> cele_;
+  std::array<std::string, kMaksZnakow> wyjscia_{};
+  std::string po_pustym_;
   bool puste_kody_ = false;
   std::size_t najwiecej_na_bajt_ = 1;
-  Slowo slowo_{0, 0};
+};
+
+// Decodes one compressed file, part after part, with a table that outlives it.
+class Dekoder {
+ public:
+  explicit Dekoder(const TablicaDekodowania& tablica);
+  Dekoder(TablicaDekodowania&&) = delete;  // a temporary table would be gone
+  ~Dekoder();
+  Dekoder(const Dekoder&) = delete;
+  Dekoder& operator=(const Dekoder&) = delete;
+
+  const TablicaDekodowania& tablica() const { return tablica_; }
+
+  // Decodes the bytes `tresc` of the compressed file, the accumulator going on from the
+  // bytes before them. Writes at `wyjscie`, which has room for
+  // tablica().najwiecejNa(tresc.size()) bytes, and returns the end; nullptr when a code
+  // character would be the (kMaksKodu + 1)-th in the accumulator: no code is that long, so
+  // the compressed file does not belong to the dictionary.
+  char* dekoduj(std::string_view tresc, char* wyjscie);
+
+  // Code characters in the accumulator, waiting for a match.
+  int zebrane() const { return slowo_.dlugosc; }
+
+ private:
+  struct Zapas;
+
+  char* dekodujBajtami(std::string_view tresc, char* wyjscie);
+  char* dekodujBity(std::string_view tresc, char* wyjscie);
+
+  const TablicaDekodowania& tablica_;
+  TablicaDekodowania::Slowo slowo_ = TablicaDekodowania::kPuste;
+  std::unique_ptr<Zapas> zapas_;  // the bitwise decoding's working room, made on first use
 };
 
 // How decoding a whole compressed file ended.

@@ -63,14 +63,15 @@ inline Para skompresuj(const std::string& plik, std::size_t blok) {
 // Decodes `skompresowany` with the rows of `t`; nullopt when it does not belong to them.
 inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& skompresowany,
                                            std::size_t blok) {
-  Dekoder dekoder(t);
+  const TablicaDekodowania tablica(t);
+  Dekoder dekoder(tablica);
   std::string wynik;
   BuforZapisu bufor(
       [&](const char* dane, std::size_t ile) {
         wynik.append(dane, ile);
         return true;
       },
-      dekoder.najwiecejNaKrok());
+      tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany), blok);
   const Dekodowanie koniec = dekodujWszystko(czytnik, dekoder, bufor);
   wymagaj(koniec != Dekodowanie::blad_zapisu && bufor.dokoncz());

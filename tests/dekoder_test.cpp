@@ -35,7 +35,7 @@ bool dekodujCzesciami(Dekoder& dekoder, std::string_view dane, std::string& wyni
     const std::size_t n = losuj == nullptr
                               ? dane.size()
                               : std::uniform_int_distribution<std::size_t>(1, dane.size())(*losuj);
-    std::vector<char> bufor(dekoder.najwiecejNa(n));
+    std::vector<char> bufor(dekoder.tablica().najwiecejNa(n));
     char* koniec = dekoder.dekoduj(dane.substr(0, n), bufor.data());
     if (koniec == nullptr) {
       return false;
@@ -49,7 +49,8 @@ bool dekodujCzesciami(Dekoder& dekoder, std::string_view dane, std::string& wyni
 // The compressed file decoded piece by piece, as the decompression reads it.
 Wynik zdekodowane(const Tabele& t, const std::string& skompresowany,
                   std::mt19937_64* losuj = nullptr) {
-  Dekoder dekoder(t);
+  const TablicaDekodowania tablica(t);
+  Dekoder dekoder(tablica);
   std::string wynik;
   CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany));
   Kawalek linia{};
@@ -191,10 +192,11 @@ TEST(Dekodowanie, JakWzorzecDlaDowolnychSlownikow) {
     przepelnien += wzorzec ? 0 : 1;
     ASSERT_EQ(zdekodowane(*t, skompresowany, &losuj), wzorzec) << "proba " << proba;
 
-    // Without NULs the pieces do not matter: the stream in long parts, whose halves are
-    // decoded side by side, also where a half starts inside a code.
+    // Without NULs the pieces do not matter: the stream in long parts, whose streams are
+    // decoded side by side, also where a stream starts inside a code.
     std::erase(skompresowany, '\0');
-    Dekoder dekoder(*t);
+    const TablicaDekodowania tablica(*t);
+    Dekoder dekoder(tablica);
     std::string wynik;
     const bool pasuje = dekodujCzesciami(dekoder, skompresowany, wynik, &losuj);
     ASSERT_EQ(pasuje ? Wynik(wynik) : kNiePasuje, test::dekodujWzorcowo(*t, skompresowany))
@@ -243,7 +245,8 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
     }
     ASSERT_EQ(zdekodowane(*t, skompresowany, &losuj), tekst) << "proba " << proba;
 
-    Dekoder dekoder(*t);
+    const TablicaDekodowania tablica_dekodowania(*t);
+    Dekoder dekoder(tablica_dekodowania);
     std::string wynik;
     ASSERT_TRUE(dekodujCzesciami(dekoder, skompresowany, wynik, nullptr));
     ASSERT_EQ(wynik, tekst) << "proba " << proba;
@@ -251,16 +254,17 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
 }
 
 TEST(Dekodowanie, NajwiecejNaBajt) {
-  EXPECT_EQ(Dekoder(*slownikZTekstu(kAbracadabra)).najwiecejNaBajt(), 1u);
-  EXPECT_EQ(Dekoder(*slownikZTekstu("")).najwiecejNaBajt(), 1u);
+  EXPECT_EQ(TablicaDekodowania(*slownikZTekstu(kAbracadabra)).najwiecejNaBajt(), 1u);
+  EXPECT_EQ(TablicaDekodowania(*slownikZTekstu("")).najwiecejNaBajt(), 1u);
   // A match of a and the empty codes after it; or the empty codes alone.
-  EXPECT_EQ(Dekoder(*slownikZTekstu("a 0\nb \nc \nd \n")).najwiecejNaBajt(), 4u);
-  EXPECT_EQ(Dekoder(*slownikZTekstu("b \na 0\nc \n")).najwiecejNaBajt(), 2u);
+  EXPECT_EQ(TablicaDekodowania(*slownikZTekstu("a 0\nb \nc \nd \n")).najwiecejNaBajt(), 4u);
+  EXPECT_EQ(TablicaDekodowania(*slownikZTekstu("b \na 0\nc \n")).najwiecejNaBajt(), 2u);
 }
 
 TEST(Dekodowanie, ZebraneCzekajaNaDalszeBajty) {
   const auto t = slownikZTekstu(kAbracadabra);
-  Dekoder dekoder(*t);
+  const TablicaDekodowania tablica(*t);
+  Dekoder dekoder(tablica);
   std::string wynik;
   ASSERT_TRUE(dekodujCzesciami(dekoder, "0111", wynik, nullptr));
   EXPECT_EQ(wynik, "a");
