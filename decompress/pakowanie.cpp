@@ -43,7 +43,8 @@ void maskiSzesnastu(const char* p, std::uint32_t& wazne, std::uint32_t& bity) {
 }
 
 // The code characters among the kZnakowNaZbior bytes at `p`, as bits: the first one in the
-// lowest bit. Returns how many there are; every other byte is skipped.
+// lowest bit. Returns how many there are; every other byte is skipped. It is a bit
+// extraction (BMI2's pext) by hand, fast for the usual one line feed in a step.
 unsigned zbierz(const char* p, std::uint64_t& bity) {
   std::uint32_t wazne_0 = 0;
   std::uint32_t bity_0 = 0;
@@ -105,8 +106,8 @@ class Pakunek {
 #ifdef ZGNIOTEK_SZEROKO
 // The code characters among the 32 bytes at `p`, as bits, the first in the lowest bit;
 // returns how many there are. The bits of the other bytes are taken out in one instruction.
-__attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzSzeroko(const char* p,
-                                                                   std::uint64_t& bity) {
+__attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzAvx2Bmi2(const char* p,
+                                                                    std::uint64_t& bity) {
   const __m256i bajty = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i kod = _mm256_cmpeq_epi8(
       _mm256_and_si256(bajty, _mm256_set1_epi8(static_cast<char>(0xFE))), _mm256_set1_epi8(0x30));
@@ -120,7 +121,7 @@ __attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzSzeroko(const char* p
 
 }  // namespace
 
-std::size_t spakujWasko(std::string_view znaki, std::uint8_t* bity) {
+std::size_t spakujSse2(std::string_view znaki, std::uint8_t* bity) {
   Pakunek pakunek(bity);
   const char* p = znaki.data();
   const char* const koniec = p + znaki.size();
@@ -133,23 +134,27 @@ std::size_t spakujWasko(std::string_view znaki, std::uint8_t* bity) {
 }
 
 #ifdef ZGNIOTEK_SZEROKO
-__attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujSzeroko(std::string_view znaki,
-                                                                      std::uint8_t* bity) {
+__attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujAvx2Bmi2(std::string_view znaki,
+                                                                       std::uint8_t* bity) {
   Pakunek pakunek(bity);
   const char* p = znaki.data();
   const char* const koniec = p + znaki.size();
   for (; koniec - p >= kZnakowNaZbior; p += kZnakowNaZbior) {
     std::uint64_t nowe = 0;
-    const unsigned ile = zbierzSzeroko(p, nowe);
+    const unsigned ile = zbierzAvx2Bmi2(p, nowe);
     pakunek.dopisz(nowe, ile);
   }
   return pakunek.dokoncz(p, koniec);
 }
 
-bool szerokiePakowanie() {
+bool maAvx2Bmi2() {
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0 &&
+         __builtin_cpu_supports("popcnt") != 0;
+}
+
+bool wolaAvx2Bmi2() {
   static const bool szeroko = [] {
-    if (__builtin_cpu_supports("avx2") == 0 || __builtin_cpu_supports("bmi2") == 0 ||
-        __builtin_cpu_supports("popcnt") == 0) {
+    if (!maAvx2Bmi2()) {
       return false;
     }
     unsigned a = 0;
@@ -178,17 +183,21 @@ bool szerokiePakowanie() {
   return szeroko;
 }
 #else
-std::size_t spakujSzeroko(std::string_view znaki, std::uint8_t* bity) {
-  return spakujWasko(znaki, bity);
+std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity) {
+  return spakujSse2(znaki, bity);
 }
 
-bool szerokiePakowanie() {
+bool maAvx2Bmi2() {
+  return false;
+}
+
+bool wolaAvx2Bmi2() {
   return false;
 }
 #endif
 
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
-  return szerokiePakowanie() ? spakujSzeroko(znaki, bity) : spakujWasko(znaki, bity);
+  return wolaAvx2Bmi2() ? spakujAvx2Bmi2(znaki, bity) : spakujSse2(znaki, bity);
 }
 
 }  // namespace zgniotek

@@ -42,16 +42,20 @@ inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
 // for znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity);
 
-// The same, 32 bytes a step (with SSE2 where the compiler has it): a line feed among them
-// goes without a branch, any more with one.
-std::size_t spakujWasko(std::string_view znaki, std::uint8_t* bity);
+// The same, 32 bytes a step with SSE2 where the compiler has it (always on x86-64), the
+// other bytes' bits taken out by hand: a line feed among them goes without a branch, any
+// more with one.
+std::size_t spakujSse2(std::string_view znaki, std::uint8_t* bity);
 
-// The same, 32 bytes a step with AVX2 and one BMI2 bit extraction, whatever bytes are among
-// them; only where szerokiePakowanie().
-std::size_t spakujSzeroko(std::string_view znaki, std::uint8_t* bity);
+// The same, 32 bytes a step with AVX2, the other bytes' bits taken out by one BMI2 bit
+// extraction (pext), whatever bytes are among them; only where maAvx2Bmi2().
+std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity);
 
-// Whether this machine has AVX2 and a fast BMI2 bit extraction (older AMD processors have it
-// in microcode, many times slower than the other way).
-bool szerokiePakowanie();
+// Whether this machine has AVX2 and BMI2.
+bool maAvx2Bmi2();
+
+// Whether spakuj() takes spakujAvx2Bmi2(): where the machine has it and its bit extraction
+// is fast (older AMD processors have it in microcode, many times slower than by hand).
+bool wolaAvx2Bmi2();
 
 }  // namespace zgniotek

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,11 +10,11 @@
 namespace zgniotek {
 namespace {
 
-using Pakowanie = std::size_t (*)(std::string_view, std::uint8_t*);
+using FunkcjaPakowania = std::size_t (*)(std::string_view, std::uint8_t*);
 
 // The code characters of `znaki` as '0' and '1', read back from the packed bits of `pakuj`;
 // also checks the room the packing may write in.
-std::string spakowane(Pakowanie pakuj, std::string_view znaki) {
+std::string spakowane(FunkcjaPakowania pakuj, std::string_view znaki) {
   const std::size_t miejsce = znaki.size() / 8 + 1 + kZapasBitow;
   std::vector<std::uint8_t> bity(miejsce + 1, 0xA5);
   const std::size_t ile = pakuj(znaki, bity.data());
@@ -36,18 +37,31 @@ std::string kodoweZnaki(std::string_view znaki) {
   return wynik;
 }
 
-std::vector<std::pair<const char*, Pakowanie>> pakowania() {
-  std::vector<std::pair<const char*, Pakowanie>> wynik{{"spakuj", spakuj},
-                                                       {"spakujWasko", spakujWasko}};
-  if (szerokiePakowanie()) {
-    wynik.emplace_back("spakujSzeroko", spakujSzeroko);
-  }
-  return wynik;
+struct Pakowacz {
+  const char* nazwa;
+  FunkcjaPakowania pakuj;
+  bool (*dostepny)();  // whether this machine can run it
+};
+
+void PrintTo(const Pakowacz& p, std::ostream* os) {
+  *os << p.nazwa;
 }
+
+bool zawsze() {
+  return true;
+}
+
+class Pakowanie : public testing::TestWithParam<Pakowacz> {};
 
 // Every byte but '0' and '1' is skipped, wherever it falls among the 32 bytes of a step:
 // line feeds one or many, NUL, CR, and bytes that differ from '0' and '1' in one bit only.
-TEST(Pakowanie, TylkoZnakiKodu) {
+// Each packing is tried wherever the machine has its instructions, whichever one spakuj()
+// prefers.
+TEST_P(Pakowanie, TylkoZnakiKodu) {
+  const Pakowacz& pakowacz = GetParam();
+  if (!pakowacz.dostepny()) {
+    GTEST_SKIP() << "this processor lacks the instructions of " << pakowacz.nazwa;
+  }
   const std::string inne = std::string("\n\r\0 2/\xB0\xB1pq", 11);
   std::mt19937_64 losuj(4242);
   std::vector<std::string> przypadki{"",
@@ -66,12 +80,16 @@ TEST(Pakowanie, TylkoZnakiKodu) {
     }
     przypadki.push_back(znaki);
   }
-  for (const auto& [nazwa, pakuj] : pakowania()) {
-    for (const std::string& znaki : przypadki) {
-      ASSERT_EQ(spakowane(pakuj, znaki), kodoweZnaki(znaki)) << nazwa << " " << znaki;
-    }
+  for (const std::string& znaki : przypadki) {
+    ASSERT_EQ(spakowane(pakowacz.pakuj, znaki), kodoweZnaki(znaki)) << znaki;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kazde, Pakowanie,
+                         testing::Values(Pakowacz{"spakuj", spakuj, zawsze},
+                                         Pakowacz{"spakujSse2", spakujSse2, zawsze},
+                                         Pakowacz{"spakujAvx2Bmi2", spakujAvx2Bmi2, maAvx2Bmi2}),
+                         [](const testing::TestParamInfo<Pakowacz>& p) { return p.param.nazwa; });
 
 }  // namespace
 }  // namespace zgniotek
