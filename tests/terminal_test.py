@@ -10,6 +10,7 @@ import os
 import pty
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -158,6 +159,16 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.end(), 0)
         self.assertEqual(s.settings(), s.before)
         self.assertEqual(os.listdir(self.directory.name), ["plik_do_kompresji.txt"])
+
+    def test_keys_typed_after_the_closing_key_are_not_left_for_the_shell(self):
+        s = self.session
+        s.read_until(MENU)
+        s.send(ARROW_UP)
+        s.read_until(PROMPT)
+        s.send(b"qls\n")  # the closing key and a command typed ahead of the shell's prompt
+        self.assertEqual(s.end(), 0)
+        waiting = fcntl.ioctl(s.slave, termios.FIONREAD, struct.pack("i", 0))
+        self.assertEqual(struct.unpack("i", waiting)[0], 0, "type-ahead left in the input queue")
 
     def test_escape_sequence_split_over_a_slow_line_is_one_key(self):
         s = self.session
