@@ -302,6 +302,12 @@ class Niezmienne : public Program {
     return true;
   }
 
+  // Why a test skips when zapiszNiezmienny() failed.
+  static std::string bezNiezmiennych() {
+    return std::string("no immutable files here (") + std::strerror(errno) +
+           "): the test needs root on a file system that has them";
+  }
+
   static bool ustawNiezmiennosc(const fs::path& sciezka, bool wlacz) {
     const int fd = open(sciezka.c_str(), O_RDONLY);
     int flagi = 0;
@@ -328,8 +334,7 @@ TEST_F(Niezmienne, OdmowaSlownikaCofaPare) {
       zapisz("plik_po_kompresji.txt", "stary\n");
     }
     if (niezmienne_.empty() && !zapiszNiezmienny("slownik.txt", "a stary\n")) {
-      GTEST_SKIP() << "no immutable files here (" << std::strerror(errno)
-                   << "): the test needs root on a file system that has them";
+      GTEST_SKIP() << bezNiezmiennych();
     }
 
     const Wynik wynik = uruchom("1");
@@ -351,8 +356,7 @@ TEST_F(Niezmienne, OdmowaSkompresowanego) {
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   zapisz("slownik.txt", "a stary\n");
   if (!zapiszNiezmienny("plik_po_kompresji.txt", "stary\n")) {
-    GTEST_SKIP() << "no immutable files here (" << std::strerror(errno)
-                 << "): the test needs root on a file system that has them";
+    GTEST_SKIP() << bezNiezmiennych();
   }
 
   const Wynik wynik = uruchom("1");
@@ -367,8 +371,7 @@ TEST_F(Niezmienne, OdmowaPlikuPoDekompresji) {
   zapisz("slownik.txt", "a 0\nb 1\n");
   zapisz("plik_po_kompresji.txt", "0110\n");
   if (!zapiszNiezmienny("plik_po_dekompresji.txt", "stary\n")) {
-    GTEST_SKIP() << "no immutable files here (" << std::strerror(errno)
-                 << "): the test needs root on a file system that has them";
+    GTEST_SKIP() << bezNiezmiennych();
   }
 
   const Wynik wynik = uruchom("2");
