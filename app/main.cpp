@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/argumenty.hpp"
 #include "app/klawisz.hpp"
 #include "app/operacje.hpp"
 #include "app/sygnaly.hpp"
@@ -21,7 +22,10 @@ void pokaz(const char* tekst) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (!zgniotek::bezArgumentow(argc)) {
+    return zgniotek::odpowiedzNaArgumenty(argc, argv, stdout, stderr);
+  }
   // Built before the terminal changes and ended after it is back, so that a signal at any
   // moment finds the terminal's saved settings.
   const zgniotek::PrzechwytSygnalow sygnaly;

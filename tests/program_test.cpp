@@ -157,6 +157,66 @@ TEST_F(Program, InnyKlawiszKonczy) {
   }
 }
 
+struct Argumenty {
+  const char* nazwa;
+  std::vector<std::string> argumenty;
+  int status;
+  std::string poczatek_konsoli;  // how standard output starts; it is whole when it ends in \n
+  bool blad;                     // whether standard error holds the one refusal line
+};
+
+void PrintTo(const Argumenty& a, std::ostream* os) {
+  *os << a.nazwa;
+}
+
+constexpr char kOdmowaArgumentow[] =
+    "zgniotek: program nie przyjmuje argumentow; czyta plik plik_do_kompresji.txt z biezacego "
+    "folderu (zgniotek --help mowi wiecej).\n";
+
+class ArgumentyProgramu : public Program, public testing::WithParamInterface<Argumenty> {};
+
+// Arguments never start the menu, and never read or write a file: with a key waiting on
+// standard input and an input beside the program, only the answer is printed.
+TEST_P(ArgumentyProgramu, OdpowiedzBezMenu) {
+  const Argumenty& a = GetParam();
+  zapisz("plik_do_kompresji.txt", "abc\n");
+  std::vector<std::string> polecenie{ZGNIOTEK};
+  polecenie.insert(polecenie.end(), a.argumenty.begin(), a.argumenty.end());
+  const Wynik wynik = koniec(uruchomWTle("1x", polecenie));
+  EXPECT_EQ(wynik.status, a.status);
+  if (a.poczatek_konsoli.ends_with('\n')) {
+    EXPECT_EQ(wynik.konsola, a.poczatek_konsoli);
+  } else {
+    EXPECT_TRUE(wynik.konsola.starts_with(a.poczatek_konsoli)) << wynik.konsola;
+  }
+  EXPECT_EQ(wynik.bledy, a.blad ? kOdmowaArgumentow : "");
+  EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wiersz, ArgumentyProgramu,
+    testing::Values(
+        Argumenty{"pomoc", {"--help"}, 0, "Uzycie: zgniotek [--help | --version]", false},
+        Argumenty{"pomoc_krotko", {"-h"}, 0, "Uzycie: zgniotek [--help | --version]", false},
+        Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", false},
+        Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", true}, Argumenty{"pusty", {""}, 2, "", true},
+        Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", true},
+        Argumenty{"wielkie_litery", {"--HELP"}, 2, "", true},
+        Argumenty{"klawisz_jako_argument", {"1"}, 2, "", true}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+// The usage names the keys, the four files, the limits, the size of the compressed file
+// and the manual page.
+TEST_F(Program, PomocMowiCoTrzeba) {
+  const Wynik wynik = koniec(uruchomWTle("", {ZGNIOTEK, "--help"}));
+  for (const char* tekst :
+       {"1  kompresja", "2  dekompresja", "plik_do_kompresji.txt", "plik_po_kompresji.txt",
+        "slownik.txt", "plik_po_dekompresji.txt", "najwyzej 100 roznych", "najwyzej 999 bajtow",
+        "piec razy wiekszy", "man zgniotek"}) {
+    EXPECT_NE(wynik.konsola.find(tekst), std::string::npos) << tekst;
+  }
+}
+
 // A compression that cannot read its input or write its output says why in one line and
 // leaves every earlier file as it was, with no temporary file behind.
 TEST_F(Program, BrakWejsciaNicNieZapisuje) {

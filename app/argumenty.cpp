@@ -1,0 +1,51 @@
+#include "app/argumenty.hpp"
+
+#include <cstring>
+
+#include "common/kawalki.hpp"
+#include "common/nazwy.hpp"
+#include "common/tabele.hpp"
+
+namespace zgniotek {
+
+namespace {
+
+constexpr char kUzycie[] =
+    "Uzycie: zgniotek [--help | --version]\n"
+    "\n"
+    "Zgniotek zamienia plik tekstowy na plik ze znakow 0 i 1, kodem Huffmana zbudowanym dla\n"
+    "tego pliku, i zapisuje obok slownik kodow; z tej pary odtwarza potem tekst. Program nie\n"
+    "przyjmuje argumentow do pracy: pokazuje menu, a operacje wybiera jeden klawisz, bez Enter:\n"
+    "\n"
+    "  1  kompresja: plik_do_kompresji.txt -> plik_po_kompresji.txt i slownik.txt\n"
+    "  2  dekompresja: plik_po_kompresji.txt i slownik.txt -> plik_po_dekompresji.txt\n"
+    "\n"
+    "Wszystkie cztery pliki sa w biezacym folderze. Plik moze miec najwyzej %d roznych\n"
+    "znakow i jest czytany kawalkami po najwyzej %zu bajtow. Plik po kompresji jest okolo\n"
+    "piec razy wiekszy od tekstu: to czytelny kod, nie oszczednosc miejsca.\n"
+    "\n"
+    "Wiecej: man zgniotek\n";
+
+bool jest(const char* argument, const char* slowo) {
+  return std::strcmp(argument, slowo) == 0;
+}
+
+}  // namespace
+
+int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, std::FILE* bledy) {
+  if (argc == 2 && (jest(argv[1], "--help") || jest(argv[1], "-h"))) {
+    std::fprintf(wyjscie, kUzycie, kMaksZnakow, kMaksKawalka);
+    return std::fflush(wyjscie) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && jest(argv[1], "--version")) {
+    std::fputs("zgniotek " ZGNIOTEK_WERSJA "\n", wyjscie);
+    return std::fflush(wyjscie) == 0 ? 0 : 1;
+  }
+  std::fprintf(bledy,
+               "zgniotek: program nie przyjmuje argumentow; czyta plik %s z biezacego folderu "
+               "(zgniotek --help mowi wiecej).\n",
+               nazwa::plik_do_kompresji);
+  return kZleArgumenty;
+}
+
+}  // namespace zgniotek
