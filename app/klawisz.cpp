@@ -92,6 +92,14 @@ int read_key() {
   return kod;
 }
 
+void porzucWpisane() {
+  if (_isatty(_fileno(stdin)) != 0) {
+    while (_kbhit() != 0) {
+      _getch();
+    }
+  }
+}
+
 TrybKlawiszy::TrybKlawiszy() = default;
 TrybKlawiszy::~TrybKlawiszy() = default;
 void przywrocTerminal() noexcept {}
@@ -157,6 +165,12 @@ int read_key() {
     klawisz[dlugosc++] = static_cast<char>(nastepny);
   }
   return bajt;
+}
+
+void porzucWpisane() {
+  if (isatty(STDIN_FILENO) != 0) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+  }
 }
 
 TrybKlawiszy::TrybKlawiszy() {

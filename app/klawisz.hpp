@@ -23,6 +23,11 @@ bool klawiszKompletny(std::string_view bajty);
 // takes one byte; at the end of the input it returns kKoniecWejscia.
 int read_key();
 
+// Drops the keys pressed so far and not yet read, on a terminal, so that the next read_key()
+// waits for a key pressed after it is called. Nothing when standard input is not a terminal:
+// there every byte still answers one read.
+void porzucWpisane();
+
 // Puts the terminal of standard input into single-key mode for its lifetime (nothing when
 // standard input is not a terminal) and puts the saved settings back when it ends.
 class TrybKlawiszy {

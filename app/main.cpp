@@ -14,10 +14,15 @@ namespace {
 constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
 constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
 
-// Shows `tekst` in full before the next key read.
-void pokaz(const char* tekst) {
+// Shows `tekst` in full and reads one key press, showing it again if the program is
+// stopped and goes on meanwhile.
+int zapytaj(const char* tekst) {
   std::fputs(tekst, stdout);
   std::fflush(stdout);
+  zgniotek::pokazPoWznowieniu(tekst);
+  const int klawisz = zgniotek::read_key();
+  zgniotek::pokazPoWznowieniu(nullptr);
+  return klawisz;
 }
 
 }  // namespace
@@ -31,8 +36,7 @@ int main(int argc, char** argv) {
   const zgniotek::PrzechwytSygnalow sygnaly;
   const zgniotek::TrybKlawiszy tryb_klawiszy;
 
-  pokaz(kMenu);
-  const int klawisz = zgniotek::read_key();
+  const int klawisz = zapytaj(kMenu);
   try {
     if (klawisz == '1') {
       zgniotek::kompresuj();
@@ -43,7 +47,8 @@ int main(int argc, char** argv) {
     zgniotek::zglos("Za malo pamieci: operacja przerwana.");
   }
 
-  pokaz(kZakonczenie);
-  zgniotek::read_key();
+  // Keys pressed while the operation ran do not answer the closing prompt.
+  zgniotek::porzucWpisane();
+  zapytaj(kZakonczenie);
   return 0;
 }

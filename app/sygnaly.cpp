@@ -1,6 +1,7 @@
 #include "app/sygnaly.hpp"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -10,6 +11,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 namespace zgniotek {
@@ -41,6 +46,8 @@ PrzechwytSygnalow::PrzechwytSygnalow() {
   SetConsoleCtrlHandler(sprzatnijPrzedKoncem, TRUE);
 }
 
+void pokazPoWznowieniu(const char*) noexcept {}
+
 PrzechwytSygnalow::~PrzechwytSygnalow() {
   SetConsoleCtrlHandler(sprzatnijPrzedKoncem, FALSE);
 }
@@ -62,6 +69,15 @@ extern "C" void sprzatnijIZakoncz(int sygnal) {
 
 struct sigaction poprzedni_stop {};
 bool przejety_stop = false;
+
+// The text to show again after a stop, and its length; read by the handler at any moment.
+struct Ponowienie {
+  const char* tekst;
+  std::size_t dlugosc;
+};
+std::atomic<const Ponowienie*> ponowienie{nullptr};
+static_assert(std::atomic<const Ponowienie*>::is_always_lock_free, "read in a signal handler");
+Ponowienie ostatnie{};
 
 struct sigaction obsluga(void (*funkcja)(int)) {
   struct sigaction nowa {};
@@ -87,6 +103,9 @@ extern "C" void zatrzymajSie(int) {
   const struct sigaction znowu = obsluga(zatrzymajSie);
   sigaction(SIGTSTP, &znowu, nullptr);
   wznowTrybKlawiszy();
+  if (const Ponowienie* p = ponowienie.load(); p != nullptr) {
+    [[maybe_unused]] const ssize_t zapisane = write(STDOUT_FILENO, p->tekst, p->dlugosc);
+  }
   errno = blad;
 }
 
@@ -98,6 +117,14 @@ bool przejmij(int sygnal, void (*funkcja)(int), struct sigaction& poprzednia) {
 }
 
 }  // namespace
+
+void pokazPoWznowieniu(const char* tekst) noexcept {
+  ponowienie.store(nullptr);
+  if (tekst != nullptr && isatty(STDOUT_FILENO) != 0) {
+    ostatnie = {tekst, std::strlen(tekst)};
+    ponowienie.store(&ostatnie);
+  }
+}
 
 PrzechwytSygnalow::PrzechwytSygnalow() {
   for (std::size_t i = 0; i < kSygnalyKonca.size(); ++i) {

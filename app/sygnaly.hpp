@@ -18,4 +18,10 @@ class PrzechwytSygnalow {
   PrzechwytSygnalow& operator=(const PrzechwytSygnalow&) = delete;
 };
 
+// While the program waits for a key, the text that asked for it (the menu, the closing
+// prompt): shown again when the program goes on after Ctrl+Z, since the shell has written
+// over the screen meanwhile. nullptr while it does not wait; nothing is shown where standard
+// output is not a terminal.
+void pokazPoWznowieniu(const char* tekst) noexcept;
+
 }  // namespace zgniotek

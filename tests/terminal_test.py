@@ -170,6 +170,28 @@ class KeyRead(unittest.TestCase):
         waiting = fcntl.ioctl(s.slave, termios.FIONREAD, struct.pack("i", 0))
         self.assertEqual(struct.unpack("i", waiting)[0], 0, "type-ahead left in the input queue")
 
+    def test_keys_pressed_during_an_operation_do_not_answer_the_closing_prompt(self):
+        # A compressed file that arrives slowly through a pipe keeps the decompression busy
+        # while a key is pressed.
+        for name, content in [("slownik.txt", b"a 0\nb 1\n")]:
+            with open(os.path.join(self.directory.name, name), "wb") as f:
+                f.write(content)
+        pipe = os.path.join(self.directory.name, "plik_po_kompresji.txt")
+        os.mkfifo(pipe)
+        s = self.session
+        s.read_until(MENU)
+        s.send(b"2")
+        with open(pipe, "wb") as f:
+            f.write(b"0101\n")
+            f.flush()
+            s.send(b"x")  # pressed while the program still reads
+            time.sleep(0.2)
+        self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
+        self.assertTrue(s.still_waiting(), "a key pressed earlier answered the closing prompt")
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abab")
+
     def test_escape_sequence_split_over_a_slow_line_is_one_key(self):
         s = self.session
         s.read_until(MENU)
@@ -195,11 +217,21 @@ class KeyRead(unittest.TestCase):
 
         s.output = b""
         s.send(b"fg\n")
+        s.read_until(MENU)  # shown again after the shell's lines
         s.settle()
         self.assertEqual(s.settings()[3] & (termios.ECHO | termios.ICANON), 0,
                          "key mode not taken again after fg")
         s.send(b"1")  # no Enter, as before the stop
         s.read_until(b"10: 101\r\n" + PROMPT)
+
+        # Stopped at the closing prompt, it shows the prompt again.
+        s.send(b"\x1a")
+        s.read_until(b"$ ")
+        s.output = b""
+        s.send(b"fg\n")
+        shown = s.read_until(PROMPT)
+        self.assertNotIn(b"Kompresuj", shown)
+        s.settle()
         s.send(b"q")
         s.read_until(b"$ ")
         self.assertEqual(s.settings(), s.before)
