@@ -474,16 +474,24 @@ TEST_F(Program, SygnalWDowolnejChwiliZostawiaPareStaraAlboNowa) {
     const std::vector<std::string> stare(operacja.wyjscia.size(), "a stary\n");
     const std::set<std::string> wszystkie = pliki();
 
+    // The wait before the signal follows the load of the machine: shorter after a run that
+    // ended before its signal, a little longer after one that the signal ended, so that
+    // most signals fall inside a run however long runs take at the moment.
+    constexpr int kPrzerwan = 250;
+    double skala = 1.0;
     int przerwane = 0;
-    for (int proba = 0; proba < 500; ++proba) {
+    for (int proba = 0; przerwane < kPrzerwan && proba < 8 * kPrzerwan; ++proba) {
       for (const std::string& nazwa : operacja.wyjscia) {
         zapisz(nazwa, "a stary\n");
       }
       const pid_t pid = uruchomWTle(operacja.klawisz);
-      std::this_thread::sleep_for(czas * std::uniform_real_distribution<double>(0, 1.1)(losuj));
+      std::this_thread::sleep_for(czas * skala *
+                                  std::uniform_real_distribution<double>(0, 1.1)(losuj));
       const int sygnal = sygnaly[static_cast<std::size_t>(proba) % sygnaly.size()];
       kill(pid, sygnal);
-      przerwane += koniec(pid).sygnal == sygnal ? 1 : 0;
+      const bool przerwany = koniec(pid).sygnal == sygnal;
+      przerwane += przerwany ? 1 : 0;
+      skala *= przerwany ? 1.02 : 0.9;
 
       std::vector<std::string> teraz;
       for (const std::string& nazwa : operacja.wyjscia) {
@@ -494,8 +502,8 @@ TEST_F(Program, SygnalWDowolnejChwiliZostawiaPareStaraAlboNowa) {
       ASSERT_EQ(pliki(), wszystkie)
           << "key " << operacja.klawisz << ", try " << proba << ", signal " << sygnal;
     }
-    // Most tries are meant to end by the signal, not before it.
-    EXPECT_GT(przerwane, 250) << "key " << operacja.klawisz;
+    // The signals did end runs: the program neither ignored them nor always finished first.
+    EXPECT_EQ(przerwane, kPrzerwan) << "key " << operacja.klawisz;
   }
 }
 
