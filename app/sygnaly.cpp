@@ -8,6 +8,7 @@
 
 #include "app/klawisz.hpp"
 #include "common/plik.hpp"
+#include "common/postep.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +34,7 @@ BOOL WINAPI sprzatnijPrzedKoncem(DWORD zdarzenie) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       przerwijZapis();
+      Postep::wymazWSygnale();
       break;
     default:
       break;
@@ -61,6 +63,7 @@ std::array<bool, kSygnalyKonca.size()> przejete{};
 
 extern "C" void sprzatnijIZakoncz(int sygnal) {
   przerwijZapis();
+  Postep::wymazWSygnale();
   przywrocTerminal();
   // Let the signal end the program as it would have, with its usual exit status.
   std::signal(sygnal, SIG_DFL);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/postep.hpp"
+
 namespace zgniotek {
 
 std::string opisBledu(int kod) {
@@ -59,6 +61,7 @@ std::string liczbaBajtow(std::int64_t ile) {
 }
 
 void zglos(const std::string& linia) {
+  Postep::wymaz();
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", linia.c_str());
   std::fflush(stderr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/komunikaty.hpp"
+#include "common/postep.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek {
@@ -177,7 +178,9 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa) : nazwa_(nazwa) {
   plik_ = std::fopen(nazwa, "r");
   if (plik_ == nullptr) {
     blad_ = ostatniBlad();
+    return;
   }
+  dlugosc_ = system::dlugoscPliku(plik_);
 }
 
 PlikDoOdczytu::~PlikDoOdczytu() {
@@ -196,6 +199,7 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
     blad_ = ostatniBlad();
   }
   przeczytane_ += przeczytane;
+  Postep::poOdczycie(*this);
   return przeczytane;
 }
 

@@ -31,12 +31,15 @@ class PlikDoOdczytu {
   const char* nazwa() const { return nazwa_; }
   // Bytes read so far.
   std::uint64_t przeczytane() const { return przeczytane_; }
+  // The file's length when it was opened, for a regular file; 0 for anything else.
+  std::uint64_t dlugosc() const { return dlugosc_; }
 
  private:
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
   std::uint64_t przeczytane_ = 0;
+  std::uint64_t dlugosc_ = 0;
 };
 
 // A file written in full before it takes the place of the old one: the bytes go to a new

@@ -3,6 +3,7 @@
 // failure. The ones a signal handler calls say so.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,16 @@ bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 
 // Gives back what the file holds past `dlugosc` bytes.
 void obetnij(std::FILE* plik, std::uint64_t dlugosc);
+
+// The length of an open regular file; 0 for anything else (a pipe, a device).
+std::uint64_t dlugoscPliku(std::FILE* plik);
+
+// Whether the console's error stream is a terminal.
+bool bledyNaTerminalu();
+
+// Writes `ile` bytes to the console's error stream unbuffered, as far as it goes. Safe in a
+// signal handler.
+void piszBledy(const char* dane, std::size_t ile) noexcept;
 
 // For its lifetime, a signal that ends the program waits: the steps inside leave the files
 // and their bookkeeping as a whole, where the handler finds them. Not nested.

@@ -179,6 +179,32 @@ BezPrzerwania::~BezPrzerwania() {
   sigprocmask(SIG_SETMASK, &poprzednia_maska, nullptr);
 }
 
+std::uint64_t dlugoscPliku(std::FILE* plik) {
+  struct stat opis {};
+  if (fstat(fileno(plik), &opis) != 0 || !S_ISREG(opis.st_mode)) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(opis.st_size);
+}
+
+bool bledyNaTerminalu() {
+  return isatty(STDERR_FILENO) != 0;
+}
+
+void piszBledy(const char* dane, std::size_t ile) noexcept {
+  while (ile > 0) {
+    const ssize_t zapisane = write(STDERR_FILENO, dane, ile);
+    if (zapisane < 0 && errno == EINTR) {
+      continue;
+    }
+    if (zapisane <= 0) {
+      return;
+    }
+    dane += zapisane;
+    ile -= static_cast<std::size_t>(zapisane);
+  }
+}
+
 void zatrzymajKroki() noexcept {
   // One thread: a handler never runs inside a step, which blocks the signals.
 }

@@ -137,6 +137,30 @@ bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/)
 
 void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}
 
+std::uint64_t dlugoscPliku(std::FILE* plik) {
+  struct _stat64 opis {};
+  if (_fstat64(_fileno(plik), &opis) != 0 || (opis.st_mode & _S_IFMT) != _S_IFREG) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(opis.st_size);
+}
+
+bool bledyNaTerminalu() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
+void piszBledy(const char* dane, std::size_t ile) noexcept {
+  while (ile > 0) {
+    const unsigned kawalek = ile > 65536 ? 65536u : static_cast<unsigned>(ile);
+    const int zapisane = _write(2, dane, kawalek);
+    if (zapisane <= 0) {
+      return;
+    }
+    dane += zapisane;
+    ile -= static_cast<std::size_t>(zapisane);
+  }
+}
+
 BezPrzerwania::BezPrzerwania() {
   AcquireSRWLockExclusive(&kroki);
 }

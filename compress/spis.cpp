@@ -7,6 +7,7 @@
 
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/postep.hpp"
 
 namespace zgniotek {
 
@@ -161,8 +162,12 @@ std::string liniaSpisu(const Znak& znak) {
 bool odczytajPlik() {
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   Spis spis;
-  CzytnikKawalkow czytnik(plik_do_kompresji);
-  spis.policzWszystko(czytnik);
+  {
+    const Postep postep(std::string("Liczenie znakow w pliku ") + nazwa::plik_do_kompresji,
+                        plik_do_kompresji);
+    CzytnikKawalkow czytnik(plik_do_kompresji);
+    spis.policzWszystko(czytnik);
+  }
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);
   }

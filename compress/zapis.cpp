@@ -8,6 +8,7 @@
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/postep.hpp"
 #include "common/wiersz_slownika.hpp"
 
 namespace zgniotek {
@@ -189,6 +190,7 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
                  std::int64_t& bez_wiersza) {
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
+  const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
   CzytnikKawalkow czytnik(plik_do_kompresji);
   return zakodujWszystko(czytnik, kody, bufor, bez_wiersza) && plik_do_kompresji.blad() == 0 &&
          bufor.dokoncz();

@@ -10,6 +10,7 @@
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/postep.hpp"
 #include "decompress/pakowanie.hpp"
 
 namespace zgniotek {
@@ -512,6 +513,8 @@ bool zapiszPlik() {
   Dekoder dekoder(tablica);
   BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik(plik_po_kompresji);
+  const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
+                      plik_po_kompresji);
   switch (dekodujWszystko(czytnik, dekoder, bufor)) {
     case Dekodowanie::gotowe:
       break;

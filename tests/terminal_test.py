@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -29,7 +30,7 @@ WAIT = 5.0  # seconds to wait for the program to show something
 class Session:
     """The program on a new pseudo-terminal that is its controlling terminal."""
 
-    def __init__(self, directory, command=None, environment=None):
+    def __init__(self, directory, command=None, environment=None, stderr=None):
         self.master, self.slave = pty.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.output = b""
@@ -40,7 +41,7 @@ class Session:
 
         self.process = subprocess.Popen(
             command or [ZGNIOTEK], cwd=directory, stdin=self.slave, stdout=self.slave,
-            stderr=self.slave, preexec_fn=take_terminal, env=environment)
+            stderr=stderr or self.slave, preexec_fn=take_terminal, env=environment)
 
     def close(self):
         if self.process.poll() is None:
@@ -83,6 +84,38 @@ class Session:
 
     def settings(self):
         return termios.tcgetattr(self.slave)
+
+
+def screen(output):
+    """The lines a terminal shows after `output`: a carriage return goes back to the start of
+    the line, and what follows writes over it."""
+    lines = [[]]
+    column = 0
+    for byte in output:
+        if byte == ord("\r"):
+            column = 0
+        elif byte == ord("\n"):
+            lines.append([])
+        else:
+            line = lines[-1]
+            line.extend(b" " * (column + 1 - len(line)))
+            line[column] = byte
+            column += 1
+    return [bytes(line).rstrip() for line in lines]
+
+
+def feed_slowly(path, chunks, pause):
+    """Writes `chunks` to the pipe `path` with `pause` seconds after each, on a thread of its
+    own; returns the thread."""
+    def write():
+        with open(path, "wb") as f:
+            for chunk in chunks:
+                f.write(chunk)
+                f.flush()
+                time.sleep(pause)
+    thread = threading.Thread(target=write)
+    thread.start()
+    return thread
 
 
 class ShellSession(Session):
@@ -191,6 +224,45 @@ class KeyRead(unittest.TestCase):
         s.send(b"q")
         self.assertEqual(s.end(), 0)
         self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abab")
+
+    def slow_decompression(self):
+        """A dictionary of two one-bit codes and a compressed file of 8.8 MB that arrives
+        through a pipe over about 1.6 s, which the decoder reads in blocks of 1 MiB."""
+        with open(os.path.join(self.directory.name, "slownik.txt"), "wb") as f:
+            f.write(b"a 0\nb 1\n")
+        pipe = os.path.join(self.directory.name, "plik_po_kompresji.txt")
+        os.mkfifo(pipe)
+        return pipe, [(b"0101" * 250 + b"\n") * 1100] * 8
+
+    def test_progress_shown_on_a_slow_run_and_gone_from_the_final_screen(self):
+        pipe, chunks = self.slow_decompression()
+        s = self.session
+        s.read_until(MENU)
+        s.send(b"2")
+        writer = feed_slowly(pipe, chunks, 0.2)
+        shown = s.read_until(PROMPT)
+        writer.join()
+        self.assertIn(b"Dekodowanie pliku plik_po_kompresji.txt: ", shown)
+        self.assertIn(b" MB/s)", shown)
+        self.assertEqual(screen(shown), screen(MENU + PROMPT))
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(len(self.file("plik_po_dekompresji.txt")), 8 * 1100 * 1000)
+
+    def test_no_progress_where_standard_error_is_not_a_terminal(self):
+        pipe, chunks = self.slow_decompression()
+        with tempfile.TemporaryFile() as errors:
+            s = Session(self.directory.name, stderr=errors)
+            self.addCleanup(s.close)
+            s.read_until(MENU)
+            s.send(b"2")
+            writer = feed_slowly(pipe, chunks, 0.2)
+            self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
+            writer.join()
+            s.send(b"q")
+            self.assertEqual(s.end(), 0)
+            errors.seek(0)
+            self.assertEqual(errors.read(), b"")
 
     def test_escape_sequence_split_over_a_slow_line_is_one_key(self):
         s = self.session

@@ -1,0 +1,127 @@
+#include "common/postep.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "common/plik.hpp"
+#include "common/system.hpp"
+
+namespace zgniotek {
+
+namespace {
+
+using Zegar = std::chrono::steady_clock;
+
+// The highest speed the line shows, in MB/s (about a terabyte a second).
+constexpr double kMaksMbNaS = 999999;
+
+struct Stan {
+  std::string co;
+  const PlikDoOdczytu* plik;
+  std::uint64_t calosc;
+  std::uint64_t na_poczatku;  // bytes the file had given before
+  Zegar::time_point poczatek;
+  Zegar::time_point pokazany;  // when the line was last drawn
+};
+
+std::optional<Stan> stan;
+// When the first line of the run was due to start counting: the operation's start.
+std::optional<Zegar::time_point> poczatek_operacji;
+// Characters of the line on the screen; read by a signal handler.
+volatile std::sig_atomic_t na_ekranie = 0;
+
+constexpr std::array<char, kMaksLiniiPostepu> kSpacje = [] {
+  std::array<char, kMaksLiniiPostepu> spacje{};
+  spacje.fill(' ');
+  return spacje;
+}();
+
+// A carriage return, `ile` spaces over what is there and a carriage return: the line gone.
+void wymazZnaki(std::size_t ile) noexcept {
+  system::piszBledy("\r", 1);
+  system::piszBledy(kSpacje.data(), std::min(ile, kSpacje.size()));
+  system::piszBledy("\r", 1);
+}
+
+void pokaz(const std::string& linia) {
+  const std::size_t dlugosc = std::min(linia.size(), kMaksLiniiPostepu);
+  std::string tekst(1, '\r');
+  tekst.append(linia, 0, dlugosc);
+  // Spaces over the rest of a longer line before it.
+  tekst.append(std::max(static_cast<std::size_t>(na_ekranie), dlugosc) - dlugosc, ' ');
+  std::fflush(stdout);
+  system::piszBledy(tekst.data(), tekst.size());
+  na_ekranie = static_cast<std::sig_atomic_t>(dlugosc);
+}
+
+}  // namespace
+
+std::string liniaPostepu(const char* co, std::uint64_t zrobione, std::uint64_t calosc,
+                         double sekundy) {
+  std::array<char, 2 * kMaksLiniiPostepu> linia{};
+  // Megabytes a second, at most kMaksMbNaS: a first update may come after almost no time.
+  const auto mb_na_s = static_cast<unsigned long long>(
+      std::min(kMaksMbNaS, sekundy > 0 ? static_cast<double>(zrobione) / 1e6 / sekundy : 0.0));
+  if (calosc > 0) {
+    // A file that grew since it was opened stops at 100.
+    const auto procent = static_cast<unsigned>(
+        std::min(100.0, 100.0 * static_cast<double>(zrobione) / static_cast<double>(calosc)));
+    std::snprintf(linia.data(), linia.size(), "%s: %u%% (%llu MB/s)", co, procent, mb_na_s);
+  } else {
+    std::snprintf(linia.data(), linia.size(), "%s: %llu MB (%llu MB/s)", co,
+                  static_cast<unsigned long long>(zrobione / 1000000), mb_na_s);
+  }
+  return linia.data();
+}
+
+Postep::Postep(std::string co, const PlikDoOdczytu& plik) {
+  if (!system::bledyNaTerminalu()) {
+    return;
+  }
+  const Zegar::time_point teraz = Zegar::now();
+  if (!poczatek_operacji) {
+    poczatek_operacji = teraz;
+  }
+  stan = Stan{std::move(co), &plik, plik.dlugosc(), plik.przeczytane(), teraz, Zegar::time_point{}};
+}
+
+Postep::~Postep() {
+  wymaz();
+  stan.reset();
+}
+
+void Postep::poOdczycie(const PlikDoOdczytu& plik) {
+  if (!stan || stan->plik != &plik) {
+    return;
+  }
+  const Zegar::time_point teraz = Zegar::now();
+  if (teraz - *poczatek_operacji < std::chrono::milliseconds(kPostepPoMs) ||
+      teraz - stan->pokazany < std::chrono::milliseconds(kPostepCoMs)) {
+    return;
+  }
+  stan->pokazany = teraz;
+  const std::chrono::duration<double> sekundy = teraz - stan->poczatek;
+  pokaz(liniaPostepu(stan->co.c_str(), plik.przeczytane() - stan->na_poczatku, stan->calosc,
+                     sekundy.count()));
+}
+
+void Postep::wymaz() {
+  if (na_ekranie != 0) {
+    wymazZnaki(static_cast<std::size_t>(na_ekranie));
+    na_ekranie = 0;
+  }
+}
+
+void Postep::wymazWSygnale() noexcept {
+  if (na_ekranie != 0) {
+    wymazZnaki(static_cast<std::size_t>(na_ekranie));
+    na_ekranie = 0;
+  }
+}
+
+}  // namespace zgniotek

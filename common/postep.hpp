@@ -1,0 +1,45 @@
+// A status line for long runs: on the console's error stream, where that is a terminal,
+// once an operation has run for kPostepPoMs, it shows what is being done, how far into the
+// file being read, and how fast, and is erased before anything else is printed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zgniotek {
+
+class PlikDoOdczytu;
+
+// Milliseconds an operation runs before the line appears.
+constexpr int kPostepPoMs = 500;
+// Milliseconds between two updates of the line (four a second).
+constexpr int kPostepCoMs = 250;
+// Characters of the line at the most (79), so that it fits one line of an 80-column
+// terminal and a carriage return goes back over all of it.
+constexpr std::size_t kMaksLiniiPostepu = 79;
+
+// The line for `co` after `zrobione` bytes of `calosc` in `sekundy`: the share in percent,
+// or the megabytes read where the whole is not known (`calosc` 0), and the speed.
+// "Dekodowanie pliku plik_po_kompresji.txt: 45% (820 MB/s)".
+std::string liniaPostepu(const char* co, std::uint64_t zrobione, std::uint64_t calosc,
+                         double sekundy);
+
+// For its lifetime, the reads of `plik` are the progress of `co`, shown while the line is
+// due; it is erased when the object ends. One at a time.
+class Postep {
+ public:
+  Postep(std::string co, const PlikDoOdczytu& plik);
+  ~Postep();
+  Postep(const Postep&) = delete;
+  Postep& operator=(const Postep&) = delete;
+
+  // Called by the file after each of its reads: updates the line when it is due.
+  static void poOdczycie(const PlikDoOdczytu& plik);
+  // Erases the line if it is shown: before any other text goes to the console.
+  static void wymaz();
+  // The same from a signal handler.
+  static void wymazWSygnale() noexcept;
+};
+
+}  // namespace zgniotek

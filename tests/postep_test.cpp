@@ -1,0 +1,55 @@
+#include "common/postep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace zgniotek {
+namespace {
+
+struct Linia {
+  const char* nazwa;
+  std::uint64_t zrobione;
+  std::uint64_t calosc;
+  double sekundy;
+  std::string tekst;
+};
+
+void PrintTo(const Linia& l, std::ostream* os) {
+  *os << l.nazwa;
+}
+
+class LiniaPostepu : public testing::TestWithParam<Linia> {};
+
+TEST_P(LiniaPostepu, UdzialIPredkosc) {
+  const Linia& l = GetParam();
+  const std::string linia = liniaPostepu("Dekodowanie", l.zrobione, l.calosc, l.sekundy);
+  EXPECT_EQ(linia, l.tekst);
+  EXPECT_LE(linia.size(), kMaksLiniiPostepu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przyklady, LiniaPostepu,
+    testing::Values(
+        Linia{"polowa", 100'000'000, 200'000'000, 0.5, "Dekodowanie: 50% (200 MB/s)"},
+        Linia{"prawie_cale", 199, 200, 1.0, "Dekodowanie: 99% (0 MB/s)"},
+        Linia{"cale", 3'000'000'000, 3'000'000'000, 2.0, "Dekodowanie: 100% (1500 MB/s)"},
+        Linia{"plik_urosl", 500, 200, 1.0, "Dekodowanie: 100% (0 MB/s)"},
+        Linia{"ponad_4_gib", std::uint64_t{5} << 32, std::uint64_t{10} << 32, 10.0,
+              "Dekodowanie: 50% (2147 MB/s)"},
+        Linia{"dlugosc_nieznana", 12'500'000, 0, 0.5, "Dekodowanie: 12 MB (25 MB/s)"},
+        Linia{"bez_czasu", 1'000'000, 0, 0.0, "Dekodowanie: 1 MB (0 MB/s)"},
+        Linia{"prawie_bez_czasu", 1'000'000'000, 0, 1e-9, "Dekodowanie: 1000 MB (999999 MB/s)"}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+// The longest thing the program shows fits one line of an 80-column terminal.
+TEST(LiniaPostepu, NajdluzszaMiesciSie) {
+  const std::string linia = liniaPostepu("Liczenie znakow w pliku plik_do_kompresji.txt",
+                                         UINT64_MAX / 2, UINT64_MAX / 2, 1e-9);
+  EXPECT_LE(linia.size(), kMaksLiniiPostepu) << linia;
+}
+
+}  // namespace
+}  // namespace zgniotek
