@@ -111,10 +111,7 @@ void Postep::poOdczycie(const PlikDoOdczytu& plik) {
 }
 
 void Postep::wymaz() {
-  if (na_ekranie != 0) {
-    wymazZnaki(static_cast<std::size_t>(na_ekranie));
-    na_ekranie = 0;
-  }
+  wymazWSygnale();
 }
 
 void Postep::wymazWSygnale() noexcept {
