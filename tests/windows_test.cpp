@@ -51,6 +51,19 @@ TEST_F(ProgramWindows, MenuIZakonczenieZCrLf) {
   EXPECT_EQ(wynik.status, 0);
 }
 
+// Arguments get their answer without the menu, and touch no file, as on Linux.
+TEST_F(ProgramWindows, ArgumentyBezMenu) {
+  zapisz("plik_do_kompresji.txt", "abc\n");
+  const Wynik wersja = koniec(uruchomWTle("1x", {WINE, ZGNIOTEK_EXE, "--version"}));
+  EXPECT_EQ(wersja.konsola, "zgniotek " ZGNIOTEK_WERSJA "\r\n");
+  EXPECT_EQ(wersja.status, 0);
+  const Wynik zle = koniec(uruchomWTle("1x", {WINE, ZGNIOTEK_EXE, "plik.txt"}));
+  EXPECT_EQ(zle.konsola, "");
+  EXPECT_NE(zle.bledy.find("program nie przyjmuje argumentow"), std::string::npos) << zle.bledy;
+  EXPECT_EQ(zle.status, 2);
+  EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
+}
+
 // Carriage return and line feed are read as a line feed and written back as both: the text
 // comes back byte for byte, and both files have Windows line ends.
 TEST_F(ProgramWindows, TekstZCrLfWracaBajtWBajt) {
