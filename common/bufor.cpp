@@ -33,4 +33,8 @@ bool BuforZapisu::dokoncz() {
   return ile == 0 || ujscie_(bufor_.data(), ile);
 }
 
+bool BuforZapisu::przekaz(const char* dane, std::size_t ile) {
+  return dokoncz() && (ile == 0 || ujscie_(dane, ile));
+}
+
 }  // namespace zgniotek

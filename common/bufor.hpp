@@ -33,6 +33,9 @@ class BuforZapisu {
   bool dalej(char* koniec);
   // Hands on what is left; false on a failed write.
   bool dokoncz();
+  // Hands on what is gathered, then the `ile` bytes at `dane` as they are, without a copy:
+  // for outputs made elsewhere in large parts. False on a failed write.
+  bool przekaz(const char* dane, std::size_t ile);
 
  private:
   Ujscie ujscie_;

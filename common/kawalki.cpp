@@ -21,6 +21,18 @@ std::size_t dlugoscKawalka(std::string_view dane) {
   return static_cast<std::size_t>(static_cast<const char*>(lf) - dane.data()) + 1;
 }
 
+// Bytes of a page (4096). The kernel copies a read several times slower where the buffer's
+// place in a page differs from that of the file offset it reads from.
+constexpr std::size_t kStrona = 4096;
+
+// Where to put the `reszta` bytes carried over to the front of `bufor` (which has kStrona
+// bytes to spare) so that the bytes read after them, from the offset `pozycja` of the file,
+// take the same place in a page as that offset. Less than kStrona.
+std::size_t miejsceReszty(const char* bufor, std::uint64_t pozycja, std::size_t reszta) {
+  const auto adres = reinterpret_cast<std::uintptr_t>(bufor);
+  return static_cast<std::size_t>((pozycja - reszta - adres) % kStrona);
+}
+
 }  // namespace
 
 Kawalek nastepnyKawalek(std::string_view dane) {
@@ -41,11 +53,18 @@ bool odetnijKawalek(std::string_view& ciag, Kawalek& linia) {
   return true;
 }
 
-CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
-    : zrodlo_(std::move(zrodlo)), bufor_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka) {}
+Ciag ciagZ(std::string_view dane) {
+  return {dane, std::memchr(dane.data(), '\0', dane.size()) == nullptr};
+}
 
-CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik)
-    : CzytnikKawalkow([&plik](char* dokad, std::size_t ile) { return plik.czytaj(dokad, ile); }) {}
+CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
+    : zrodlo_(std::move(zrodlo)),
+      pojemnosc_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka),
+      bufor_(pojemnosc_ + kStrona) {}
+
+CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
+    : CzytnikKawalkow([&plik](char* dokad, std::size_t ile) { return plik.czytaj(dokad, ile); },
+                      rozmiar_bloku) {}
 
 bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   if (koniec_ - poczatek_ < kMaksKawalka && !koniec_pliku_) {
@@ -67,32 +86,64 @@ bool CzytnikKawalkow::nastepnyCiag(Ciag& ciag) {
     return false;
   }
   std::string_view dane(bufor_.data() + poczatek_, koniec_ - poczatek_);
-  if (!koniec_pliku_) {
-    // A piece ends after every line feed, then after each kMaksKawalka bytes of the line;
-    // the rest of the last line waits for the next run. The buffer holds more than a
-    // piece, so the run is never empty.
-    const std::size_t lf = dane.rfind('\n');
-    const std::size_t do_lf = lf == std::string_view::npos ? 0 : lf + 1;
-    dane = dane.substr(0, do_lf + (dane.size() - do_lf) / kMaksKawalka * kMaksKawalka);
-  }
+  dane = dane.substr(0, dlugoscCiagu(dane, koniec_pliku_));
   poczatek_ += dane.size();
-  ciag = {dane, std::memchr(dane.data(), '\0', dane.size()) == nullptr};
+  ciag = ciagZ(dane);
   return true;
+}
+
+bool CzytnikKawalkow::nastepnyCiag(std::vector<char>& dokad, std::string_view& dane) {
+  // What is left of the last run goes first, then the file's bytes straight after it.
+  const std::size_t reszta = koniec_ - poczatek_;
+  dokad.resize(bufor_.size());
+  char* const od = dokad.data() + miejsceReszty(dokad.data(), przeczytane_, reszta);
+  std::memcpy(od, bufor_.data() + poczatek_, reszta);
+  std::size_t ile = reszta;
+  while (!koniec_pliku_ && ile < pojemnosc_) {
+    const std::size_t przeczytane = zrodlo_(od + ile, pojemnosc_ - ile);
+    koniec_pliku_ = przeczytane == 0;
+    przeczytane_ += przeczytane;
+    ile += przeczytane;
+  }
+  if (ile == 0) {
+    return false;
+  }
+  dane = std::string_view(od, dlugoscCiagu({od, ile}, koniec_pliku_));
+  // The unfinished piece after the run waits here for the next one.
+  poczatek_ = 0;
+  koniec_ = ile - dane.size();
+  std::memcpy(bufor_.data(), od + dane.size(), koniec_);
+  return true;
+}
+
+// How much of `dane`, read from the start of a piece, makes whole pieces: all of it at the
+// end of the file. A piece ends after every line feed, then after each kMaksKawalka bytes of
+// the line; the rest of the last line waits for the next run. Given more than a piece, the
+// run is never empty.
+std::size_t CzytnikKawalkow::dlugoscCiagu(std::string_view dane, bool koniec_pliku) {
+  if (koniec_pliku) {
+    return dane.size();
+  }
+  const std::size_t lf = dane.rfind('\n');
+  const std::size_t do_lf = lf == std::string_view::npos ? 0 : lf + 1;
+  return do_lf + (dane.size() - do_lf) / kMaksKawalka * kMaksKawalka;
 }
 
 // Moves the unread rest to the front and reads until the buffer is full or the file ends,
 // so that a whole piece is always in the buffer.
 void CzytnikKawalkow::dopelnij() {
   const std::size_t reszta = koniec_ - poczatek_;
-  std::memmove(bufor_.data(), bufor_.data() + poczatek_, reszta);
-  poczatek_ = 0;
-  koniec_ = reszta;
-  while (koniec_ < bufor_.size()) {
-    const std::size_t przeczytane = zrodlo_(bufor_.data() + koniec_, bufor_.size() - koniec_);
+  const std::size_t od = miejsceReszty(bufor_.data(), przeczytane_, reszta);
+  std::memmove(bufor_.data() + od, bufor_.data() + poczatek_, reszta);
+  poczatek_ = od;
+  koniec_ = od + reszta;
+  while (koniec_ < od + pojemnosc_) {
+    const std::size_t przeczytane = zrodlo_(bufor_.data() + koniec_, od + pojemnosc_ - koniec_);
     if (przeczytane == 0) {
       koniec_pliku_ = true;
       return;
     }
+    przeczytane_ += przeczytane;
     koniec_ += przeczytane;
   }
 }

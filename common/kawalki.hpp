@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct Ciag {
   bool bez_nul;  // no NUL in it: every byte counts
 };
 
+// The run of whole pieces `dane`, and whether it holds a NUL.
+Ciag ciagZ(std::string_view dane);
+
 class CzytnikKawalkow {
  public:
   // Fills `dokad` with up to `ile` bytes of the file; returns how many, 0 only at its end
@@ -50,7 +54,7 @@ class CzytnikKawalkow {
 
   explicit CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku = kRozmiarBloku);
   // Reads the open file `plik`; a failed read ends the pieces, and the file keeps its error.
-  explicit CzytnikKawalkow(PlikDoOdczytu& plik);
+  explicit CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku = kRozmiarBloku);
 
   // The next piece into `linia`; false when no byte is left. The piece stays valid until
   // the next call.
@@ -60,11 +64,19 @@ class CzytnikKawalkow {
   // when no byte is left. The run stays valid until the next call.
   bool nastepnyCiag(Ciag& ciag);
 
+  // The same, read straight into `dokad`, which it sizes to a block and the unfinished piece
+  // before it: the run stays valid as long as `dokad` does, whatever is read next. Whether
+  // it holds a NUL is left to ciagZ(), so that another thread may look.
+  bool nastepnyCiag(std::vector<char>& dokad, std::string_view& dane);
+
  private:
   void dopelnij();
+  static std::size_t dlugoscCiagu(std::string_view dane, bool koniec_pliku);
 
   Zrodlo zrodlo_;
-  std::vector<char> bufor_;  // one block and the unfinished piece carried before it
+  std::size_t pojemnosc_;          // one block and the longest unfinished piece carried before it
+  std::vector<char> bufor_;        // room for pojemnosc_ bytes wherever a page puts them
+  std::uint64_t przeczytane_ = 0;  // bytes read from the file: the next read's offset
   std::size_t poczatek_ = 0;
   std::size_t koniec_ = 0;
   bool koniec_pliku_ = false;

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace zgniotek::system {
 
@@ -57,6 +59,10 @@ bool bledyNaTerminalu();
 // Writes `ile` bytes to the console's error stream unbuffered, as far as it goes. Safe in a
 // signal handler.
 void piszBledy(const char* dane, std::size_t ile) noexcept;
+
+// A thread that runs `praca` with every signal it can block blocked from its first
+// instruction on, so that signal handlers run on the thread that started it, never beside it.
+std::thread watekBezSygnalow(std::function<void()> praca);
 
 // For its lifetime, a signal that ends the program waits: the steps inside leave the files
 // and their bookkeeping as a whole, where the handler finds them. Not nested.

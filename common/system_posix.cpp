@@ -1,5 +1,6 @@
 // The file objects' system calls on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/plik.hpp"
 #include "common/system.hpp"
@@ -203,6 +205,17 @@ void piszBledy(const char* dane, std::size_t ile) noexcept {
     dane += zapisane;
     ile -= static_cast<std::size_t>(zapisane);
   }
+}
+
+std::thread watekBezSygnalow(std::function<void()> praca) {
+  // A new thread starts with the mask of the one that makes it.
+  sigset_t wszystkie;
+  sigset_t dotad;
+  sigfillset(&wszystkie);
+  pthread_sigmask(SIG_BLOCK, &wszystkie, &dotad);
+  std::thread watek(std::move(praca));
+  pthread_sigmask(SIG_SETMASK, &dotad, nullptr);
+  return watek;
 }
 
 void zatrzymajKroki() noexcept {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/system.hpp"
 
@@ -159,6 +160,11 @@ void piszBledy(const char* dane, std::size_t ile) noexcept {
     dane += zapisane;
     ile -= static_cast<std::size_t>(zapisane);
   }
+}
+
+// The console's handler runs on a thread of its own and waits for the steps anyway.
+std::thread watekBezSygnalow(std::function<void()> praca) {
+  return std::thread(std::move(praca));
 }
 
 BezPrzerwania::BezPrzerwania() {

@@ -5,11 +5,14 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/porcje.hpp"
 #include "common/postep.hpp"
 #include "decompress/pakowanie.hpp"
 
@@ -491,6 +494,76 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZap
 
 namespace {
 
+// A run of pieces of the compressed file, decoded apart from the others in a slot of its
+// own; the slot's buffers and decoder serve run after run.
+struct PorcjaDekodowania {
+  std::vector<char> bufor;     // what the reader read into it
+  std::string_view dane;       // the run in it
+  std::vector<char> wynik;     // what it writes
+  std::size_t zapisane = 0;    // bytes of it
+  bool przepelnienie = false;  // the accumulator overflowed
+  Slowo koniec{};              // the accumulator after the run
+  std::unique_ptr<Dekoder> dekoder;
+};
+
+// Decodes the slot's run with its decoder from the accumulator `poczatek`: as
+// dekodujWszystko() decodes a run.
+void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slowo poczatek) {
+  if (!p.dekoder) {
+    p.dekoder = std::make_unique<Dekoder>(tablica);
+  }
+  p.dekoder->zacznijOd(poczatek);
+  p.wynik.resize(tablica.najwiecejNa(p.dane.size()));
+  char* wyjscie = p.wynik.data();
+  p.przepelnienie = !rozdzielCiag(
+      ciagZ(p.dane),
+      [&](const Kawalek& linia) {
+        wyjscie = p.dekoder->dekoduj(linia.tresc(), wyjscie);
+        return wyjscie != nullptr;
+      },
+      [&](std::string_view bajty) {
+        wyjscie = p.dekoder->dekoduj(bajty, wyjscie);
+        return wyjscie != nullptr;
+      });
+  p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - p.wynik.data());
+  p.koniec = p.dekoder->stan();
+}
+
+}  // namespace
+
+Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
+                            unsigned watki, BuforZapisu& bufor) {
+  if (watki <= 1 || tablica.pusteKody()) {
+    Dekoder dekoder(tablica);
+    return dekodujWszystko(czytnik, dekoder, bufor);
+  }
+  // Two slots more than threads: one being read into, one being written from.
+  std::vector<PorcjaDekodowania> porcje(watki + 2);
+  Slowo stan = TablicaDekodowania::kPuste;  // the accumulator after the runs handed on
+  Dekodowanie wynik = Dekodowanie::gotowe;
+  wKolejnosci(
+      watki, porcje, [&](PorcjaDekodowania& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
+      [&](PorcjaDekodowania& p) { dekodujPorcje(tablica, p, TablicaDekodowania::kPuste); },
+      [&](PorcjaDekodowania& p) {
+        if (stan.dlugosc != 0 || p.przepelnienie) {
+          dekodujPorcje(tablica, p, stan);
+          if (p.przepelnienie) {
+            wynik = Dekodowanie::nie_pasuje;
+            return false;
+          }
+        }
+        stan = p.koniec;
+        if (!bufor.przekaz(p.wynik.data(), p.zapisane)) {
+          wynik = Dekodowanie::blad_zapisu;
+          return false;
+        }
+        return true;
+      });
+  return wynik;
+}
+
+namespace {
+
 // The line that refuses a compressed file whose codes the dictionary does not know.
 std::string bladDopasowania() {
   return std::string("Plik ") + nazwa::plik_po_kompresji + " nie pasuje do pliku " +
@@ -510,12 +583,11 @@ bool zapiszPlik() {
     return zglosBlad(plik_po_dekompresji);
   }
   const TablicaDekodowania tablica(tabele);
-  Dekoder dekoder(tablica);
   BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik(plik_po_kompresji);
   const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
                       plik_po_kompresji);
-  switch (dekodujWszystko(czytnik, dekoder, bufor)) {
+  switch (dekodujWszystko(czytnik, tablica, watkiMaszyny(), bufor)) {
     case Dekodowanie::gotowe:
       break;
     case Dekodowanie::nie_pasuje:

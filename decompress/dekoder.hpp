@@ -160,6 +160,9 @@ class Dekoder {
 
   // Code characters in the accumulator, waiting for a match.
   int zebrane() const { return slowo_.dlugosc; }
+  // The accumulator, and setting it: where decoding goes on from.
+  TablicaDekodowania::Slowo stan() const { return slowo_; }
+  void zacznijOd(TablicaDekodowania::Slowo slowo) { slowo_ = slowo; }
 
  private:
   struct Zapas;
@@ -183,6 +186,15 @@ enum class Dekodowanie {
 // dekoder.najwiecejNaKrok() bytes a step. The buffer's rest is the caller's to
 // write.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
+
+// The same on `watki` threads, with the same bytes and the same outcome: the runs of pieces
+// that `czytnik` gives are decoded side by side, each from an empty accumulator, and handed
+// on in order; a run whose run before did not end with an empty accumulator (a line feed
+// inside a code, in an edited file) is decoded again from that accumulator. A dictionary
+// with empty codes, where one byte may write 100, is decoded on one thread. `bufor` has
+// room for tablica.najwiecejNaKrok() bytes a step.
+Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
+                            unsigned watki, BuforZapisu& bufor);
 
 // Decodes the compressed file into the decompressed file, in place only when it is whole.
 // On failure it has said why on the console and left an earlier file as it was.

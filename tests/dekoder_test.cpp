@@ -253,6 +253,78 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
   }
 }
 
+// The whole file decoded on `watki` threads, read in blocks of `blok` bytes: its outcome, and
+// its text when it is whole.
+Wynik dekodujWatkami(const Tabele& t, const std::string& skompresowany, unsigned watki,
+                     std::size_t blok) {
+  const TablicaDekodowania tablica(t);
+  std::string tekst;
+  BuforZapisu bufor(
+      [&](const char* dane, std::size_t ile) {
+        tekst.append(dane, ile);
+        return true;
+      },
+      tablica.najwiecejNaKrok());
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany), blok);
+  const Dekodowanie koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
+  EXPECT_TRUE(bufor.dokoncz());
+  EXPECT_NE(koniec, Dekodowanie::blad_zapisu);
+  return koniec == Dekodowanie::gotowe ? Wynik(tekst) : kNiePasuje;
+}
+
+// On any number of threads a file decodes to what the rule says, in runs of a few hundred
+// bytes, so that runs are many and begin anywhere: after a line feed inside a code (an edited
+// file), at a NUL, in a run that overflows or only seems to from an empty accumulator, and
+// with empty codes, which stay on one thread.
+TEST(Dekodowanie, WatkiDajaToCoRegula) {
+  std::mt19937_64 losuj(1313);
+  int przepelnien = 0;
+  int lf_w_kodzie = 0;
+  for (int proba = 0; proba < 300; ++proba) {
+    const int wierszy = std::uniform_int_distribution<int>(1, 12)(losuj);
+    std::string znaki;
+    std::vector<std::string> kody;
+    for (int k = 0; k < wierszy; ++k) {
+      znaki += static_cast<char>('a' + k);
+      const std::size_t dlugosc = proba % 10 == 0 && losuj() % 4 == 0 ? 0 : 1 + losuj() % 20;
+      std::string kod;
+      for (std::size_t i = 0; i < dlugosc; ++i) {
+        kod += static_cast<char>('0' + losuj() % 2);
+      }
+      kody.push_back(kod);
+    }
+    const auto t = test::tabeleZKodami(znaki, kody);
+
+    std::string skompresowany;
+    const std::size_t elementow = 500 + losuj() % 3000;
+    for (std::size_t i = 0; i < elementow; ++i) {
+      std::string kod = kody[losuj() % kody.size()];
+      const auto los = losuj() % 100;
+      if (los < 3 && kod.size() > 1) {
+        kod.insert(1 + losuj() % (kod.size() - 1), 1, '\n');
+        ++lf_w_kodzie;
+      } else if (los < 4) {
+        kod += '\0';
+      } else if (los < 5) {
+        kod += std::string(losuj() % 40, '1');
+      }
+      skompresowany += kod;
+      if (losuj() % 8 == 0) {
+        skompresowany += '\n';
+      }
+    }
+    const Wynik wzorzec = test::dekodujWzorcowo(*t, skompresowany);
+    przepelnien += wzorzec ? 0 : 1;
+    const std::size_t blok = 1 + losuj() % 3000;
+    for (const unsigned watki : {1u, 2u, 3u, 8u}) {
+      ASSERT_EQ(dekodujWatkami(*t, skompresowany, watki, blok), wzorzec)
+          << "proba " << proba << ", " << watki << " threads, blocks of " << blok;
+    }
+  }
+  EXPECT_GT(przepelnien, 10);
+  EXPECT_GT(lf_w_kodzie, 1000);
+}
+
 TEST(Dekodowanie, NajwiecejNaBajt) {
   EXPECT_EQ(TablicaDekodowania(*slownikZTekstu(kAbracadabra)).najwiecejNaBajt(), 1u);
   EXPECT_EQ(TablicaDekodowania(*slownikZTekstu("")).najwiecejNaBajt(), 1u);
