@@ -1,21 +1,22 @@
 #include "compress/spis.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/porcje.hpp"
 #include "common/postep.hpp"
 
 namespace zgniotek {
 
-void Spis::dodajWiersz(unsigned char bajt) {
+void Spis::dodajZnak(unsigned char bajt) {
   widziany_[bajt] = true;
-  if (wierszy_ < kMaksZnakow) {
-    kolejnosc_[static_cast<std::size_t>(wierszy_++)] = bajt;
-  }
+  kolejnosc_[roznych_++] = bajt;
 }
 
 void Spis::policz(const Kawalek& kawalek) {
@@ -23,7 +24,7 @@ void Spis::policz(const Kawalek& kawalek) {
   for (const char c : kawalek.tresc()) {
     const auto bajt = static_cast<unsigned char>(c);
     if (!widziany_[bajt]) {
-      dodajWiersz(bajt);
+      dodajZnak(bajt);
     }
     ++ilosc_[bajt];
   }
@@ -59,7 +60,7 @@ void Spis::policzBezNul(std::string_view dane) {
     for (const char c : dane) {
       const auto bajt = static_cast<unsigned char>(c);
       if (!widziany_[bajt]) {
-        dodajWiersz(bajt);
+        dodajZnak(bajt);
       }
     }
     return;
@@ -75,7 +76,7 @@ void Spis::policzBezNul(std::string_view dane) {
     }
     const auto bajt = static_cast<unsigned char>(c);
     if (!widziany_[bajt]) {
-      dodajWiersz(bajt);
+      dodajZnak(bajt);
       --nowych;
     }
   }
@@ -136,14 +137,36 @@ void Spis::zapisz(Tabele& t) {
     wszystkie += ilosc;
   }
   std::int64_t w_wierszach = 0;
-  for (int k = 0; k < wierszy_; ++k) {
-    const unsigned char bajt = kolejnosc_[static_cast<std::size_t>(k)];
-    t.znaki[static_cast<std::size_t>(k)] = {wartoscZnaku(bajt), ilosc_[bajt]};
+  const std::size_t wierszy = std::min(roznych_, static_cast<std::size_t>(kMaksZnakow));
+  for (std::size_t k = 0; k < wierszy; ++k) {
+    const unsigned char bajt = kolejnosc_[k];
+    t.znaki[k] = {wartoscZnaku(bajt), ilosc_[bajt]};
     w_wierszach += ilosc_[bajt];
   }
-  t.ilosc_znakow = wierszy_;
+  t.ilosc_znakow = static_cast<std::int32_t>(wierszy);
   t.pominiete_ponad_limit = wszystkie - w_wierszach;
   t.pominiete_za_nul = za_nul_;
+}
+
+void Spis::dolacz(Spis& dalej) {
+  dalej.przeniesPary();
+  for (std::size_t i = 0; i < dalej.roznych_; ++i) {
+    if (!widziany_[dalej.kolejnosc_[i]]) {
+      dodajZnak(dalej.kolejnosc_[i]);
+    }
+  }
+  for (std::size_t bajt = 0; bajt < 256; ++bajt) {
+    ilosc_[bajt] += dalej.ilosc_[bajt];
+  }
+  za_nul_ += dalej.za_nul_;
+}
+
+void Spis::wyczysc() {
+  przeniesPary();
+  ilosc_.fill(0);
+  widziany_.fill(false);
+  roznych_ = 0;
+  za_nul_ = 0;
 }
 
 void Spis::policzWszystko(CzytnikKawalkow& czytnik) {
@@ -151,6 +174,36 @@ void Spis::policzWszystko(CzytnikKawalkow& czytnik) {
   while (czytnik.nastepnyCiag(ciag)) {
     policz(ciag);
   }
+}
+
+namespace {
+
+// A run of pieces of the input in a slot of its own, counted apart.
+struct PorcjaSpisu {
+  std::vector<char> bufor;  // what the reader read into it
+  std::string_view dane;    // the run in it
+  std::unique_ptr<Spis> spis = std::make_unique<Spis>();
+};
+
+}  // namespace
+
+void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
+  if (watki <= 1) {
+    spis.policzWszystko(czytnik);
+    return;
+  }
+  // Two slots more than threads: one being read into, one being joined.
+  std::vector<PorcjaSpisu> porcje(watki + 2);
+  wKolejnosci(
+      watki, porcje, [&](PorcjaSpisu& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
+      [](PorcjaSpisu& p) {
+        p.spis->wyczysc();
+        p.spis->policz(ciagZ(p.dane));
+      },
+      [&](PorcjaSpisu& p) {
+        spis.dolacz(*p.spis);
+        return true;
+      });
 }
 
 std::string liniaSpisu(const Znak& znak) {
@@ -166,7 +219,7 @@ bool odczytajPlik() {
     const Postep postep(std::string("Liczenie znakow w pliku ") + nazwa::plik_do_kompresji,
                         plik_do_kompresji);
     CzytnikKawalkow czytnik(plik_do_kompresji);
-    spis.policzWszystko(czytnik);
+    policzWszystko(spis, czytnik, watkiMaszyny());
   }
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);

@@ -30,11 +30,19 @@ class Spis {
   // Counts every piece that `czytnik` reads.
   void policzWszystko(CzytnikKawalkow& czytnik);
 
+  // Adds `dalej`, the census of the pieces right after those counted here, as if they had
+  // been counted here: the characters new here take rows in the order they first appear
+  // there, while rows are free. Leaves `dalej` to be emptied.
+  void dolacz(Spis& dalej);
+
+  // Empties the census for other pieces, keeping its table of pairs.
+  void wyczysc();
+
   // Puts the rows, their counts and what was left out into the tables.
   void zapisz(Tabele& t);
 
  private:
-  void dodajWiersz(unsigned char bajt);
+  void dodajZnak(unsigned char bajt);
   void przeniesPary();
   std::uint64_t przeniesPary(std::size_t gorny);
 
@@ -44,14 +52,19 @@ class Spis {
   // through the table then costs at most four of its entries for each byte of the run.
   static constexpr std::size_t kDlugiCiag = std::size_t{16} << 10;
 
-  std::array<std::int64_t, 256> ilosc_{};               // occurrences of each byte value
-  std::array<bool, 256> widziany_{};                    // byte value already met
-  std::array<unsigned char, kMaksZnakow> kolejnosc_{};  // byte value of each row
-  int wierszy_ = 0;                                     // rows taken
-  std::int64_t za_nul_ = 0;                             // bytes from a NUL to its piece's end
+  std::array<std::int64_t, 256> ilosc_{};  // occurrences of each byte value
+  std::array<bool, 256> widziany_{};       // byte value already met
+  // Every byte value met, in the order first met; the first kMaksZnakow are the rows.
+  std::array<unsigned char, 256> kolejnosc_{};
+  std::size_t roznych_ = 0;          // how many
+  std::int64_t za_nul_ = 0;          // bytes from a NUL to its piece's end
   std::vector<std::uint64_t> pary_;  // pairs not yet in the counts, kPar once used
   std::uint64_t par_ = 0;            // how many
 };
+
+// Counts every piece that `czytnik` reads into `spis` on `watki` threads: its runs of pieces
+// are counted apart and joined in order, which gives the census of one thread.
+void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki);
 
 // One line of the census listing: "97: 5\n".
 std::string liniaSpisu(const Znak& znak);

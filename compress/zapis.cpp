@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/porcje.hpp"
 #include "common/postep.hpp"
 #include "common/wiersz_slownika.hpp"
 
@@ -166,6 +168,73 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZa
   return bufor.dalej(pisz);
 }
 
+namespace {
+
+// A run of pieces of the input in a slot of its own, encoded apart.
+struct PorcjaKodowania {
+  std::vector<char> bufor;  // what the reader read into it
+  std::string_view dane;    // the run in it
+  std::vector<char> wynik;  // its codes; grows to what the longest run needed
+  std::size_t zapisane = 0;
+  std::int64_t bez_wiersza = 0;
+};
+
+// Encodes the slot's run as zakodujWszystko() encodes a run: it starts a piece, and only the
+// file's last run may end inside one.
+void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
+  p.zapisane = 0;
+  p.bez_wiersza = 0;
+  // Room for `ile` more bytes after those written, the buffer grown if need be.
+  const auto miejsce = [&p](std::size_t ile) {
+    if (p.wynik.size() < p.zapisane + ile) {
+      p.wynik.resize(p.zapisane + ile);
+    }
+    return p.wynik.data() + p.zapisane;
+  };
+  std::size_t w_kawalku = 0;
+  rozdzielCiag(
+      ciagZ(p.dane),
+      [&](const Kawalek& linia) {
+        char* const pisz = miejsce(kody.najwiecejNaKawalek());
+        p.zapisane +=
+            static_cast<std::size_t>(kody.zakoduj(linia.tresc(), pisz, p.bez_wiersza) - pisz);
+        return true;
+      },
+      [&](std::string_view reszta) {
+        while (!reszta.empty()) {
+          const std::string_view czesc = reszta.substr(0, kBajtowNaKrok);
+          reszta.remove_prefix(czesc.size());
+          char* const pisz = miejsce(kody.najwiecejNa(czesc.size()));
+          p.zapisane += static_cast<std::size_t>(
+              kody.zakodujBezNul(czesc, w_kawalku, pisz, p.bez_wiersza) - pisz);
+        }
+        return true;
+      });
+  if (w_kawalku != 0) {
+    // The file's last piece ends without a line feed.
+    *miejsce(1) = '\n';
+    ++p.zapisane;
+  }
+}
+
+}  // namespace
+
+bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
+                     BuforZapisu& bufor, std::int64_t& bez_wiersza) {
+  if (watki <= 1) {
+    return zakodujWszystko(czytnik, kody, bufor, bez_wiersza);
+  }
+  // Two slots more than threads: one being read into, one being written from.
+  std::vector<PorcjaKodowania> porcje(watki + 2);
+  return wKolejnosci(
+      watki, porcje, [&](PorcjaKodowania& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
+      [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
+      [&](PorcjaKodowania& p) {
+        bez_wiersza += p.bez_wiersza;
+        return bufor.przekaz(p.wynik.data(), p.zapisane);
+      });
+}
+
 std::string tekstSlownika(const Tabele& t) {
   std::string tekst;
   for (int k = 0; k < t.ilosc_znakow; ++k) {
@@ -191,9 +260,10 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
-  CzytnikKawalkow czytnik(plik_do_kompresji);
-  return zakodujWszystko(czytnik, kody, bufor, bez_wiersza) && plik_do_kompresji.blad() == 0 &&
-         bufor.dokoncz();
+  const unsigned watki = watkiMaszyny();
+  CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcjiKodowania : kRozmiarBloku);
+  return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza) &&
+         plik_do_kompresji.blad() == 0 && bufor.dokoncz();
 }
 
 }  // namespace

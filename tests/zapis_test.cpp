@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compress/kody.hpp"
+#include "compress/spis.hpp"
 #include "pomoc.hpp"
 
 namespace zgniotek {
@@ -185,6 +187,77 @@ TEST(Kodowanie, BezNulJakKawalkami) {
     ASSERT_EQ(bez_wiersza, obcych) << "proba " << proba;
     ASSERT_EQ(bez_wiersza_kawalkami, obcych) << "proba " << proba;
   }
+}
+
+// What a compression on `watki` threads writes: the census, read in blocks of `blok` bytes,
+// and the compressed file.
+struct Kompresja {
+  std::vector<std::pair<std::int32_t, std::int64_t>> znaki;  // each row's value and count
+  std::int64_t pominiete_ponad_limit;
+  std::int64_t pominiete_za_nul;
+  std::string skompresowany;
+  std::int64_t bez_wiersza;
+
+  bool operator==(const Kompresja&) const = default;
+};
+
+Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_t blok) {
+  auto t = test::noweTabele();
+  Spis spis;
+  CzytnikKawalkow spisu(test::zrodloZTekstu(tekst), blok);
+  policzWszystko(spis, spisu, watki);
+  spis.zapisz(*t);
+  utworzKody(*t);
+  const TablicaKodow kody(*t);
+  Kompresja k{{}, t->pominiete_ponad_limit, t->pominiete_za_nul, "", 0};
+  for (int w = 0; w < t->ilosc_znakow; ++w) {
+    const Znak& znak = t->znaki[static_cast<std::size_t>(w)];
+    k.znaki.emplace_back(znak.wartosc, znak.ilosc);
+  }
+  BuforZapisu bufor(
+      [&](const char* dane, std::size_t ile) {
+        k.skompresowany.append(dane, ile);
+        return true;
+      },
+      najwiecejNaKrok(kody));
+  CzytnikKawalkow zapisu(test::zrodloZTekstu(tekst), blok);
+  EXPECT_TRUE(zakodujWszystko(zapisu, kody, watki, bufor, k.bez_wiersza) && bufor.dokoncz());
+  return k;
+}
+
+// On any number of threads a compression gives the census and the bytes of one thread, read
+// in blocks of a few hundred bytes, so that runs are many and end anywhere: inside a line
+// longer than a piece, at a NUL, around the 100th new character and after it, at the file's
+// end inside a piece.
+TEST(Kodowanie, WatkiDajaTeSamePliki) {
+  std::mt19937_64 losuj(2612);
+  int ponad_limit = 0;
+  for (int proba = 0; proba < 200; ++proba) {
+    std::string tekst;
+    // New characters keep coming far into the file: a byte value from a range that grows.
+    const std::size_t dlugosc = losuj() % 30000;
+    const std::size_t roznych = 1 + losuj() % 256;
+    const bool dlugie_linie = losuj() % 3 == 0;
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+      const std::size_t zasieg = 1 + roznych * (i + 1) / (dlugosc + 1);
+      auto bajt = static_cast<char>(losuj() % zasieg);
+      if (bajt == '\0' && losuj() % 20 != 0) {
+        bajt = 'a';
+      }
+      if (!dlugie_linie && losuj() % 30 == 0) {
+        bajt = '\n';
+      }
+      tekst += bajt;
+    }
+    const std::size_t blok = 1 + losuj() % 3000;
+    const Kompresja jeden = skompresujWatkami(tekst, 1, blok);
+    ponad_limit += jeden.pominiete_ponad_limit > 0 ? 1 : 0;
+    for (const unsigned watki : {2u, 3u, 8u}) {
+      ASSERT_TRUE(skompresujWatkami(tekst, watki, blok) == jeden)
+          << "proba " << proba << ", " << watki << " threads, blocks of " << blok;
+    }
+  }
+  EXPECT_GT(ponad_limit, 20);
 }
 
 }  // namespace
