@@ -1,8 +1,8 @@
 // The dictionary reader and the decoder on any dictionary and any compressed file: no crash,
 // nothing past a table or a buffer, and what the decoder's rule, applied as it reads, gives.
 //
-// Input: one byte for the block size of the readers, two for the dictionary's length (low
-// byte first), the dictionary, then the compressed file.
+// Input: one byte for the block size of the readers and the threads, two for the dictionary's
+// length (low byte first), the dictionary, then the compressed file.
 
 #include <optional>
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
     fuzz::wymagaj(t->ilosc_znakow == kMaksZnakow);
     return 0;
   }
-  fuzz::wymagaj(fuzz::zdekoduj(*t, skompresowany, blok) ==
+  fuzz::wymagaj(fuzz::zdekoduj(*t, skompresowany, blok, fuzz::watkiZ(dane[0])) ==
                 test::dekodujWzorcowo(*t, skompresowany));
   return 0;
 }

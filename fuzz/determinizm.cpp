@@ -1,6 +1,7 @@
-// The same input twice gives the same two files, whatever the blocks it is read in.
+// The same input twice gives the same two files, whatever the blocks it is read in and the
+// threads it is spread over.
 //
-// Input: two bytes for the block sizes of the two compressions, then the file.
+// Input: two bytes for the block sizes and threads of the two compressions, then the file.
 
 #include "wspolne.hpp"
 
@@ -10,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
     return 0;
   }
   const std::string plik(reinterpret_cast<const char*>(dane) + 2, ile - 2);
-  const fuzz::Para pierwsza = fuzz::skompresuj(plik, fuzz::blokZ(dane[0]));
-  const fuzz::Para druga = fuzz::skompresuj(plik, fuzz::blokZ(dane[1]));
+  const fuzz::Para pierwsza = fuzz::skompresuj(plik, fuzz::blokZ(dane[0]), fuzz::watkiZ(dane[0]));
+  const fuzz::Para druga = fuzz::skompresuj(plik, fuzz::blokZ(dane[1]), fuzz::watkiZ(dane[1]));
   fuzz::wymagaj(pierwsza.skompresowany == druga.skompresowany);
   fuzz::wymagaj(pierwsza.slownik == druga.slownik);
   return 0;

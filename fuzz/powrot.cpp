@@ -2,7 +2,7 @@
 // read back and decoded, give the input again, less exactly what the limits leave out (the
 // 101st distinct character on, bytes from a NUL to the end of its piece).
 //
-// Input: one byte for the block size of the readers, then the file.
+// Input: one byte for the block size of the readers and the threads, then the file.
 
 #include "wspolne.hpp"
 #include "wzorzec.hpp"
@@ -14,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   }
   const std::size_t blok = fuzz::blokZ(dane[0]);
   const std::string plik(reinterpret_cast<const char*>(dane) + 1, ile - 1);
-  const fuzz::Para para = fuzz::skompresuj(plik, blok);
+  const unsigned watki = fuzz::watkiZ(dane[0]);
+  const fuzz::Para para = fuzz::skompresuj(plik, blok, watki);
 
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);
   fuzz::wymagaj(wczytajSlownik(czytnik, *t));
   fuzz::wymagaj(t->ilosc_znakow == para.tabele->ilosc_znakow);
-  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok) == test::powrotWzorcowo(plik));
+  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok, watki) == test::powrotWzorcowo(plik));
   return 0;
 }

@@ -35,13 +35,13 @@ struct Para {
   std::unique_ptr<Tabele> tabele;
 };
 
-// Compresses `plik`, read in blocks of `blok` bytes: census, codes, compressed file and
-// dictionary.
-inline Para skompresuj(const std::string& plik, std::size_t blok) {
+// Compresses `plik`, read in blocks of `blok` bytes, on `watki` threads: census, codes,
+// compressed file and dictionary.
+inline Para skompresuj(const std::string& plik, std::size_t blok, unsigned watki) {
   Para para{{}, {}, test::noweTabele()};
   Spis spis;
   CzytnikKawalkow spisu(test::zrodloZTekstu(plik), blok);
-  spis.policzWszystko(spisu);
+  policzWszystko(spis, spisu, watki);
   spis.zapisz(*para.tabele);
   utworzKody(*para.tabele);
 
@@ -54,17 +54,17 @@ inline Para skompresuj(const std::string& plik, std::size_t blok) {
       najwiecejNaKrok(kody));
   CzytnikKawalkow zapisu(test::zrodloZTekstu(plik), blok);
   std::int64_t bez_wiersza = 0;
-  wymagaj(zakodujWszystko(zapisu, kody, bufor, bez_wiersza) && bufor.dokoncz());
+  wymagaj(zakodujWszystko(zapisu, kody, watki, bufor, bez_wiersza) && bufor.dokoncz());
   wymagaj(bez_wiersza == para.tabele->pominiete_ponad_limit);
   para.slownik = tekstSlownika(*para.tabele);
   return para;
 }
 
-// Decodes `skompresowany` with the rows of `t`; nullopt when it does not belong to them.
+// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes, on `watki`
+// threads; nullopt when it does not belong to them.
 inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& skompresowany,
-                                           std::size_t blok) {
+                                           std::size_t blok, unsigned watki) {
   const TablicaDekodowania tablica(t);
-  Dekoder dekoder(tablica);
   std::string wynik;
   BuforZapisu bufor(
       [&](const char* dane, std::size_t ile) {
@@ -73,12 +73,19 @@ inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& s
       },
       tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany), blok);
-  const Dekodowanie koniec = dekodujWszystko(czytnik, dekoder, bufor);
+  const Dekodowanie koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
   wymagaj(koniec != Dekodowanie::blad_zapisu && bufor.dokoncz());
   if (koniec == Dekodowanie::nie_pasuje) {
     return std::nullopt;
   }
   return wynik;
+}
+
+// Threads from the same byte of the input as the block size: 1, 2, 3 or 8, so that every
+// count meets every kind of block.
+inline unsigned watkiZ(std::uint8_t bajt) {
+  constexpr unsigned kWatki[] = {1, 2, 3, 8};
+  return kWatki[bajt % 4];
 }
 
 // A block size for the readers from one byte of the input, so that blocks end anywhere: 1
