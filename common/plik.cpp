@@ -181,6 +181,7 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa) : nazwa_(nazwa) {
     return;
   }
   dlugosc_ = system::dlugoscPliku(plik_);
+  system::bezBufora(plik_);
 }
 
 PlikDoOdczytu::~PlikDoOdczytu() {
@@ -230,6 +231,9 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
   }
   errno = 0;
   plik_ = system::utworzTymczasowy(wzor, cel.c_str());
+  if (plik_ != nullptr) {
+    system::bezBufora(plik_);
+  }
   if (plik_ == nullptr) {
     blad_ = ostatniBlad();
     return;

@@ -10,7 +10,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/system.hpp"
@@ -20,6 +22,10 @@ namespace zgniotek {
 // Threads that process chunks at the most (8): more than the reads and writes of the one
 // calling thread keep busy.
 constexpr unsigned kMaksWatkow = 8;
+
+// Bytes of a file in one chunk (512 KiB): its slot holds it and what it comes to, and the
+// slots of all threads stay within a few tens of megabytes.
+constexpr std::size_t kBajtowPorcji = std::size_t{512} << 10;
 
 // Threads for this machine: as many as its processor offers, 1 to kMaksWatkow.
 unsigned watkiMaszyny();
@@ -33,7 +39,7 @@ unsigned watkiMaszyny();
 template <typename Porcja, typename Wez, typename Przetworz, typename Oddaj>
 bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetworz&& przetworz,
                  Oddaj&& oddaj) {
-  if (watki <= 1 || porcje.size() < 2) {
+  const auto po_kolei = [&] {
     Porcja& porcja = porcje.at(0);
     while (wez(porcja)) {
       przetworz(porcja);
@@ -42,6 +48,9 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetwo
       }
     }
     return true;
+  };
+  if (watki <= 1 || porcje.size() < 2) {
+    return po_kolei();
   }
 
   std::mutex zamek;
@@ -69,29 +78,40 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetwo
       }
     }
   } pracownicy{zamek, jest_praca, koniec};
+  pracownicy.watki.reserve(watki);
   for (unsigned i = 0; i < watki; ++i) {
-    pracownicy.watki.push_back(system::watekBezSygnalow([&] {
-      std::unique_lock<std::mutex> blokada(zamek);
-      for (;;) {
-        jest_praca.wait(blokada, [&] { return koniec || !kolejka.empty(); });
-        if (kolejka.empty()) {
-          return;
-        }
-        const std::size_t miejsce = kolejka.front();
-        kolejka.pop_front();
-        blokada.unlock();
-        try {
-          przetworz(porcje[miejsce]);
-        } catch (...) {
-          blokada.lock();
-          blad = blad ? blad : std::current_exception();
+    // Where the system gives fewer threads, those it gave do the work, or this one alone.
+    std::thread watek;
+    try {
+      watek = system::watekBezSygnalow([&] {
+        std::unique_lock<std::mutex> blokada(zamek);
+        for (;;) {
+          jest_praca.wait(blokada, [&] { return koniec || !kolejka.empty(); });
+          if (kolejka.empty()) {
+            return;
+          }
+          const std::size_t miejsce = kolejka.front();
+          kolejka.pop_front();
           blokada.unlock();
+          try {
+            przetworz(porcje[miejsce]);
+          } catch (...) {
+            blokada.lock();
+            blad = blad ? blad : std::current_exception();
+            blokada.unlock();
+          }
+          blokada.lock();
+          gotowe[miejsce] = true;
+          jest_gotowa.notify_one();
         }
-        blokada.lock();
-        gotowe[miejsce] = true;
-        jest_gotowa.notify_one();
-      }
-    }));
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+    pracownicy.watki.push_back(std::move(watek));
+  }
+  if (pracownicy.watki.empty()) {
+    return po_kolei();
   }
 
   std::size_t wziete = 0;

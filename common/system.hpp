@@ -50,6 +50,11 @@ bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 // Gives back what the file holds past `dlugosc` bytes.
 void obetnij(std::FILE* plik, std::uint64_t dlugosc);
 
+// Takes the stream's own buffer away where its reads and writes pass the bytes unchanged:
+// the file objects read and write large blocks, which then reach the system as they are.
+// Windows' text streams keep theirs for the line ends they translate.
+void bezBufora(std::FILE* plik);
+
 // The length of an open regular file; 0 for anything else (a pipe, a device).
 std::uint64_t dlugoscPliku(std::FILE* plik);
 

@@ -181,6 +181,10 @@ BezPrzerwania::~BezPrzerwania() {
   sigprocmask(SIG_SETMASK, &poprzednia_maska, nullptr);
 }
 
+void bezBufora(std::FILE* plik) {
+  std::setvbuf(plik, nullptr, _IONBF, 0);
+}
+
 std::uint64_t dlugoscPliku(std::FILE* plik) {
   struct stat opis {};
   if (fstat(fileno(plik), &opis) != 0 || !S_ISREG(opis.st_mode)) {
@@ -209,13 +213,18 @@ void piszBledy(const char* dane, std::size_t ile) noexcept {
 
 std::thread watekBezSygnalow(std::function<void()> praca) {
   // A new thread starts with the mask of the one that makes it.
-  sigset_t wszystkie;
-  sigset_t dotad;
-  sigfillset(&wszystkie);
-  pthread_sigmask(SIG_BLOCK, &wszystkie, &dotad);
-  std::thread watek(std::move(praca));
-  pthread_sigmask(SIG_SETMASK, &dotad, nullptr);
-  return watek;
+  struct Maska {
+    sigset_t dotad;
+    Maska() {
+      sigset_t wszystkie;
+      sigfillset(&wszystkie);
+      pthread_sigmask(SIG_BLOCK, &wszystkie, &dotad);
+    }
+    ~Maska() { pthread_sigmask(SIG_SETMASK, &dotad, nullptr); }
+    Maska(const Maska&) = delete;
+    Maska& operator=(const Maska&) = delete;
+  } const maska;
+  return std::thread(std::move(praca));
 }
 
 void zatrzymajKroki() noexcept {

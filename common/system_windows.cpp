@@ -138,6 +138,8 @@ bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/)
 
 void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}
 
+void bezBufora(std::FILE* /*plik*/) {}
+
 std::uint64_t dlugoscPliku(std::FILE* plik) {
   struct _stat64 opis {};
   if (_fstat64(_fileno(plik), &opis) != 0 || (opis.st_mode & _S_IFMT) != _S_IFREG) {

@@ -218,8 +218,9 @@ bool odczytajPlik() {
   {
     const Postep postep(std::string("Liczenie znakow w pliku ") + nazwa::plik_do_kompresji,
                         plik_do_kompresji);
-    CzytnikKawalkow czytnik(plik_do_kompresji);
-    policzWszystko(spis, czytnik, watkiMaszyny());
+    const unsigned watki = watkiMaszyny();
+    CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
+    policzWszystko(spis, czytnik, watki);
   }
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);

@@ -78,9 +78,9 @@ class TablicaKodow {
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
                      std::int64_t& bez_wiersza);
 
-// Bytes of the input in one run of pieces encoded apart (256 KiB): its codes, about five
+// Bytes of the input in one run of pieces encoded apart (128 KiB): its codes, about five
 // times as many, wait in memory until their turn to be written.
-constexpr std::size_t kBajtowPorcjiKodowania = std::size_t{256} << 10;
+constexpr std::size_t kBajtowPorcjiKodowania = std::size_t{128} << 10;
 
 // The same on `watki` threads, with the same bytes and the same count: the runs of pieces
 // that `czytnik` gives are encoded side by side, each into a buffer of its own, and handed to

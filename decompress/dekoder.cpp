@@ -584,10 +584,11 @@ bool zapiszPlik() {
   }
   const TablicaDekodowania tablica(tabele);
   BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
-  CzytnikKawalkow czytnik(plik_po_kompresji);
+  const unsigned watki = watkiMaszyny();
+  CzytnikKawalkow czytnik(plik_po_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
   const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
                       plik_po_kompresji);
-  switch (dekodujWszystko(czytnik, tablica, watkiMaszyny(), bufor)) {
+  switch (dekodujWszystko(czytnik, tablica, watki, bufor)) {
     case Dekodowanie::gotowe:
       break;
     case Dekodowanie::nie_pasuje:
