@@ -12,7 +12,9 @@ warms the cache and checks the round trip, then takes the median of the runs of:
 - a decompression (key 2), and its floor: reading the compressed file and the dictionary
   and writing a file of the output's size;
 
-and prints the ratio of each to its floor, the throughput in MB/s of text, the processor
+and the same reads and writes made by bench/podloga.c, a small C program that the benchmark
+builds: 1 MiB buffers aligned to a page and the disk claimed ahead as zgniotek claims it, a
+tighter floor than cat's. It prints the ratio of each to both floors, the throughput in MB/s of text, the processor
 time of zgniotek itself in user space and in the kernel, and its peak resident memory. The
 word list is also taken ten times over, for the growth of the time with the size, beside the
 growth of the floor: where the page cache of gigabytes of new output costs more than its
@@ -91,6 +93,14 @@ def peak_memory(program, key, directory):
     return peak
 
 
+def build_floor(work):
+    """Builds bench/podloga.c into `work`; its path."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "podloga.c")
+    program = os.path.join(work, "podloga")
+    subprocess.run(["cc", "-O2", "-o", program, source], check=True)
+    return program
+
+
 def timed_shell(command, directory, outputs):
     """Runs the floor's shell command once with fresh outputs; wall seconds."""
     remove(directory, outputs)
@@ -120,7 +130,7 @@ def medians_of(runs, measure):
              statistics.median(system for _, (_, system) in times)))
 
 
-def bench_file(path, program, runs, work):
+def bench_file(path, program, runs, work, floor_program):
     """Times compression and decompression of `path`; returns the figures."""
     directory = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
     try:
@@ -141,6 +151,11 @@ def bench_file(path, program, runs, work):
                           f"cat wzor.{DICTIONARY} > kopia.{DICTIONARY}")
         decompress_floor = (f"cat {COMPRESSED} {DICTIONARY} > /dev/null && "
                             f"cat wzor.{OUTPUT} > kopia.{OUTPUT}")
+        compress_tight = (f"{floor_program} r {INPUT} r {INPUT} "
+                          f"c wzor.{COMPRESSED} kopia.{COMPRESSED} "
+                          f"c wzor.{DICTIONARY} kopia.{DICTIONARY}")
+        decompress_tight = (f"{floor_program} r {COMPRESSED} r {DICTIONARY} "
+                            f"c wzor.{OUTPUT} kopia.{OUTPUT}")
         def compress():
             return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])[:2]
 
@@ -152,9 +167,13 @@ def bench_file(path, program, runs, work):
         result["compress"], result["compress_cpu"] = medians_of(runs, compress)
         result["compress_floor"] = median_of(runs, lambda: timed_shell(
             compress_floor, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
+        result["compress_tight"] = median_of(runs, lambda: timed_shell(
+            compress_tight, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
         result["decompress"], result["decompress_cpu"] = medians_of(runs, decompress)
         result["decompress_floor"] = median_of(runs, lambda: timed_shell(
             decompress_floor, directory, ["kopia." + OUTPUT]))
+        result["decompress_tight"] = median_of(runs, lambda: timed_shell(
+            decompress_tight, directory, ["kopia." + OUTPUT]))
         result["memory"] = max(peak_memory(program, b"1", directory),
                                peak_memory(program, b"2", directory))
         return result
@@ -170,9 +189,10 @@ def report(result):
         seconds = result[name]
         user, system = result[name + "_cpu"]
         floor = result[name + "_floor"]
-        print(f"  {name:10s} {seconds:7.3f} s  floor {floor:7.3f} s  "
-              f"ratio {seconds / floor:5.2f}  {size / MB / seconds:7.1f} MB/s  "
-              f"(user {user:.3f} s, system {system:.3f} s)")
+        tight = result[name + "_tight"]
+        print(f"  {name:10s} {seconds:7.3f} s  cat floor {floor:7.3f} s (ratio "
+              f"{seconds / floor:4.2f})  C floor {tight:7.3f} s (ratio {seconds / tight:4.2f})  "
+              f"{size / MB / seconds:7.1f} MB/s  (user {user:.3f} s, system {system:.3f} s)")
     print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
 
 
@@ -261,15 +281,18 @@ def main():
     else:
         files.insert(0, WORD_LIST)
 
+    floor_program = build_floor(args.work)
+    cores = os.cpu_count() or 1
+    print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads")
     results = []
     for path in files:
-        results.append(bench_file(path, program, runs, args.work))
+        results.append(bench_file(path, program, runs, args.work, floor_program))
         report(results[-1])
 
     if os.path.exists(WORD_LIST):
         tenfold = repeated(WORD_LIST, 10, args.work)
         try:
-            big = bench_file(tenfold, program, runs, args.work)
+            big = bench_file(tenfold, program, runs, args.work, floor_program)
         finally:
             os.remove(tenfold)
         report(big)
