@@ -1,17 +1,21 @@
 #include "common/bufor.hpp"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 #include "common/plik.hpp"
+#include "common/system.hpp"
 
 namespace zgniotek {
 
 BuforZapisu::BuforZapisu(Ujscie ujscie, std::size_t zapas)
     : ujscie_(std::move(ujscie)),
       zapas_(zapas),
-      bufor_(kRozmiarBuforaZapisu + zapas),
-      pisz_(bufor_.data()) {}
+      bufor_(kRozmiarBuforaZapisu + zapas + system::kStrona),
+      poczatek_(bufor_.data() + system::doStrony(bufor_.data(), 0)),
+      pisz_(poczatek_) {}
 
 BuforZapisu::BuforZapisu(PlikDoZapisu& plik, std::size_t zapas)
     : BuforZapisu([&plik](const char* dane, std::size_t ile) { return plik.zapisz(dane, ile); },
@@ -21,20 +25,52 @@ bool BuforZapisu::dalej(char* koniec) {
   // A step that wrote past its room has written past the buffer.
   assert(koniec >= pisz_ && static_cast<std::size_t>(koniec - pisz_) <= zapas_);
   pisz_ = koniec;
-  if (pisz_ - bufor_.data() < static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
+  if (pisz_ - poczatek_ < static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
     return true;
   }
   return dokoncz();
 }
 
+bool BuforZapisu::oddaj(const char* dane, std::size_t ile) {
+  if (ile == 0) {
+    return true;
+  }
+  przekazane_ += ile;
+  return ujscie_(dane, ile);
+}
+
 bool BuforZapisu::dokoncz() {
-  const auto ile = static_cast<std::size_t>(pisz_ - bufor_.data());
-  pisz_ = bufor_.data();
-  return ile == 0 || ujscie_(bufor_.data(), ile);
+  const bool dobrze = oddaj(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_));
+  // The next block starts where a page puts the file offset it is written to.
+  poczatek_ = bufor_.data() + system::doStrony(bufor_.data(), przekazane_);
+  pisz_ = poczatek_;
+  return dobrze;
 }
 
 bool BuforZapisu::przekaz(const char* dane, std::size_t ile) {
-  return dokoncz() && (ile == 0 || ujscie_(dane, ile));
+  if (!dokoncz()) {
+    return false;
+  }
+  // Bytes a few past the place of their offset in a page would be copied slowly: those
+  // few go through the buffer, which then starts at the right place.
+  const std::size_t obok = system::doStrony(dane, przekazane_);
+  if (obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko) {
+    while (ile > 0) {
+      const std::size_t czesc = std::min(ile, kRozmiarBuforaZapisu);
+      std::memcpy(pisz_, dane, czesc);
+      pisz_ += czesc;
+      dane += czesc;
+      ile -= czesc;
+      if (!dokoncz()) {
+        return false;
+      }
+    }
+    return true;
+  }
+  const bool dobrze = oddaj(dane, ile);
+  poczatek_ = bufor_.data() + system::doStrony(bufor_.data(), przekazane_);
+  pisz_ = poczatek_;
+  return dobrze;
 }
 
 }  // namespace zgniotek

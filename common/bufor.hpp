@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -38,10 +39,19 @@ class BuforZapisu {
   bool przekaz(const char* dane, std::size_t ile);
 
  private:
+  // Hands `ile` bytes to the sink, counting them.
+  bool oddaj(const char* dane, std::size_t ile);
+
+  // Bytes by which data may be off the place in a page of its file offset and be copied by
+  // the kernel many times slower (31): przekaz() copies such data into the buffer instead.
+  static constexpr std::size_t kZaBlisko = 31;
+
   Ujscie ujscie_;
   [[maybe_unused]] std::size_t zapas_;  // read by the assertion of dalej()
-  std::vector<char> bufor_;
+  std::vector<char> bufor_;             // a block, the room of a step and a page to place them
+  char* poczatek_;                      // where the block being gathered starts
   char* pisz_;
+  std::uint64_t przekazane_ = 0;  // bytes handed to the sink: the next one's file offset
 };
 
 }  // namespace zgniotek

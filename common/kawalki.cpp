@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/plik.hpp"
+#include "common/system.hpp"
 
 namespace zgniotek {
 
@@ -21,16 +22,11 @@ std::size_t dlugoscKawalka(std::string_view dane) {
   return static_cast<std::size_t>(static_cast<const char*>(lf) - dane.data()) + 1;
 }
 
-// Bytes of a page (4096). The kernel copies a read several times slower where the buffer's
-// place in a page differs from that of the file offset it reads from.
-constexpr std::size_t kStrona = 4096;
-
-// Where to put the `reszta` bytes carried over to the front of `bufor` (which has kStrona
-// bytes to spare) so that the bytes read after them, from the offset `pozycja` of the file,
-// take the same place in a page as that offset. Less than kStrona.
+// Where to put the `reszta` bytes carried over to the front of `bufor` (which has
+// system::kStrona bytes to spare) so that the bytes read after them, from the offset
+// `pozycja` of the file, take the same place in a page as that offset.
 std::size_t miejsceReszty(const char* bufor, std::uint64_t pozycja, std::size_t reszta) {
-  const auto adres = reinterpret_cast<std::uintptr_t>(bufor);
-  return static_cast<std::size_t>((pozycja - reszta - adres) % kStrona);
+  return system::doStrony(bufor, pozycja - reszta);
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ Ciag ciagZ(std::string_view dane) {
 CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
     : zrodlo_(std::move(zrodlo)),
       pojemnosc_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka),
-      bufor_(pojemnosc_ + kStrona) {}
+      bufor_(pojemnosc_ + system::kStrona) {}
 
 CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
     : CzytnikKawalkow([&plik](char* dokad, std::size_t ile) { return plik.czytaj(dokad, ile); },

@@ -12,6 +12,16 @@
 
 namespace zgniotek::system {
 
+// Bytes of a page (4096). The kernel copies a read or a write several times slower where the
+// buffer's place in a page differs by a few bytes from that of the file offset it serves.
+constexpr std::size_t kStrona = 4096;
+
+// How far past `adres` (less than kStrona) a buffer starts at the place in a page of the file
+// offset `pozycja`.
+inline std::size_t doStrony(const char* adres, std::uint64_t pozycja) {
+  return static_cast<std::size_t>((pozycja - reinterpret_cast<std::uintptr_t>(adres)) % kStrona);
+}
+
 // Whether `nazwa`, links followed, is a directory.
 bool jestKatalogiem(const char* nazwa);
 
