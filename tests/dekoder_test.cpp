@@ -62,6 +62,15 @@ Wynik zdekodowane(const Tabele& t, const std::string& skompresowany,
   return wynik;
 }
 
+// `dlugosc` random code characters.
+std::string losowyKod(std::mt19937_64& losuj, std::size_t dlugosc) {
+  std::string kod;
+  for (std::size_t i = 0; i < dlugosc; ++i) {
+    kod += static_cast<char>('0' + losuj() % 2);
+  }
+  return kod;
+}
+
 struct Przypadek {
   const char* nazwa;
   std::string slownik;
@@ -171,11 +180,7 @@ TEST(Dekodowanie, JakWzorzecDlaDowolnychSlownikow) {
     for (int k = 0; k < wierszy; ++k) {
       znaki += znaki_do_wyboru[losuj() % znaki_do_wyboru.size()];
       const std::size_t dlugosc = losuj() % 6 == 0 ? 0 : 1 + losuj() % 4;
-      std::string kod;
-      for (std::size_t i = 0; i < dlugosc; ++i) {
-        kod += static_cast<char>('0' + losuj() % 2);
-      }
-      kody.push_back(kod);
+      kody.push_back(losowyKod(losuj, dlugosc));
     }
     const auto t = test::tabeleZKodami(znaki, kody);
 
@@ -287,11 +292,7 @@ TEST(Dekodowanie, WatkiDajaToCoRegula) {
     for (int k = 0; k < wierszy; ++k) {
       znaki += static_cast<char>('a' + k);
       const std::size_t dlugosc = proba % 10 == 0 && losuj() % 4 == 0 ? 0 : 1 + losuj() % 20;
-      std::string kod;
-      for (std::size_t i = 0; i < dlugosc; ++i) {
-        kod += static_cast<char>('0' + losuj() % 2);
-      }
-      kody.push_back(kod);
+      kody.push_back(losowyKod(losuj, dlugosc));
     }
     const auto t = test::tabeleZKodami(znaki, kody);
 
