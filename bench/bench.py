@@ -282,8 +282,11 @@ def main():
         files.insert(0, WORD_LIST)
 
     floor_program = build_floor(args.work)
-    cores = os.cpu_count() or 1
-    print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads")
+    # The processors this run may use (taskset -c 0,1 python3 bench/bench.py: two), as
+    # zgniotek counts them.
+    cores = len(os.sched_getaffinity(0))
+    print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads to count, encode or decode, "
+          f"and one more to write")
     results = []
     for path in files:
         results.append(bench_file(path, program, runs, args.work, floor_program))

@@ -1,13 +1,13 @@
 #include "common/porcje.hpp"
 
 #include <algorithm>
-#include <thread>
+
+#include "common/system.hpp"
 
 namespace zgniotek {
 
 unsigned watkiMaszyny() {
-  // 0 where the number is not known.
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaksWatkow);
+  return std::clamp(system::procesory(), 1u, kMaksWatkow);
 }
 
 }  // namespace zgniotek

@@ -75,6 +75,10 @@ bool bledyNaTerminalu();
 // signal handler.
 void piszBledy(const char* dane, std::size_t ile) noexcept;
 
+// Processors this program may run on: those its affinity allows where the system says,
+// else those the machine has; 0 when it cannot tell.
+unsigned procesory();
+
 // A thread that runs `praca` with every signal it can block blocked from its first
 // instruction on, so that signal handlers run on the thread that started it, never beside it.
 std::thread watekBezSygnalow(std::function<void()> praca);

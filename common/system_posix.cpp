@@ -1,6 +1,7 @@
 // The file objects' system calls on Linux and other POSIX systems.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -209,6 +210,17 @@ void piszBledy(const char* dane, std::size_t ile) noexcept {
     dane += zapisane;
     ile -= static_cast<std::size_t>(zapisane);
   }
+}
+
+unsigned procesory() {
+#ifdef __linux__
+  cpu_set_t dozwolone;
+  CPU_ZERO(&dozwolone);
+  if (sched_getaffinity(0, sizeof dozwolone, &dozwolone) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&dozwolone));
+  }
+#endif
+  return std::thread::hardware_concurrency();
 }
 
 std::thread watekBezSygnalow(std::function<void()> praca) {

@@ -164,6 +164,10 @@ void piszBledy(const char* dane, std::size_t ile) noexcept {
   }
 }
 
+unsigned procesory() {
+  return std::thread::hardware_concurrency();
+}
+
 // The console's handler runs on a thread of its own and waits for the steps anyway.
 std::thread watekBezSygnalow(std::function<void()> praca) {
   return std::thread(std::move(praca));
