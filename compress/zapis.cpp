@@ -219,6 +219,12 @@ void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
 
 }  // namespace
 
+std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody) {
+  // Every byte takes its code and, at most, a line feed.
+  return std::clamp(kWyjsciaPorcjiKodowania / (kody.najdluzszyKod() + 1), kMaksKawalka + 1,
+                    kBajtowPorcjiKodowania);
+}
+
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
                      BuforZapisu& bufor, std::int64_t& bez_wiersza) {
   if (watki <= 1) {
@@ -261,7 +267,8 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
   const unsigned watki = watkiMaszyny();
-  CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcjiKodowania : kRozmiarBloku);
+  CzytnikKawalkow czytnik(plik_do_kompresji,
+                          watki > 1 ? bajtowPorcjiKodowania(kody) : kRozmiarBloku);
   return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza) &&
          plik_do_kompresji.blad() == 0 && bufor.dokoncz();
 }

@@ -49,6 +49,8 @@ class TablicaKodow {
   std::size_t najwiecejNaKawalek() const;
   // Bytes that `ile` bytes of the file can take at the most.
   std::size_t najwiecejNa(std::size_t ile) const;
+  // Characters of the longest code.
+  std::size_t najdluzszyKod() const { return najdluzszy_; }
 
  private:
   struct Wpis {
@@ -78,9 +80,15 @@ class TablicaKodow {
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
                      std::int64_t& bez_wiersza);
 
-// Bytes of the input in one run of pieces encoded apart (128 KiB): its codes, about five
-// times as many, wait in memory until their turn to be written.
+// Bytes of the input in one run of pieces encoded apart, at the most (128 KiB): its codes,
+// about five times as many, wait in memory until their turn to be written.
 constexpr std::size_t kBajtowPorcjiKodowania = std::size_t{128} << 10;
+// Bytes the codes of one such run may take at the most (2 MiB): with long codes the runs
+// are shorter, so that the slots of all threads stay within a few tens of megabytes.
+constexpr std::size_t kWyjsciaPorcjiKodowania = std::size_t{2} << 20;
+
+// The bytes of input in one run encoded apart with the codes `kody`.
+std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody);
 
 // The same on `watki` threads, with the same bytes and the same count: the runs of pieces
 // that `czytnik` gives are encoded side by side, each into a buffer of its own, and handed to
