@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
     return 0;
   }
   const std::string plik(reinterpret_cast<const char*>(dane) + 2, ile - 2);
-  const fuzz::Para pierwsza = fuzz::skompresuj(plik, fuzz::blokZ(dane[0]), fuzz::watkiZ(dane[0]));
-  const fuzz::Para druga = fuzz::skompresuj(plik, fuzz::blokZ(dane[1]), fuzz::watkiZ(dane[1]));
+  const test::PlikiKompresji pierwsza =
+      fuzz::skompresuj(plik, fuzz::blokZ(dane[0]), fuzz::watkiZ(dane[0]));
+  const test::PlikiKompresji druga =
+      fuzz::skompresuj(plik, fuzz::blokZ(dane[1]), fuzz::watkiZ(dane[1]));
   fuzz::wymagaj(pierwsza.skompresowany == druga.skompresowany);
   fuzz::wymagaj(pierwsza.slownik == druga.slownik);
   return 0;

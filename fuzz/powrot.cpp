@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   const std::size_t blok = fuzz::blokZ(dane[0]);
   const std::string plik(reinterpret_cast<const char*>(dane) + 1, ile - 1);
   const unsigned watki = fuzz::watkiZ(dane[0]);
-  const fuzz::Para para = fuzz::skompresuj(plik, blok, watki);
+  const test::PlikiKompresji para = fuzz::skompresuj(plik, blok, watki);
 
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);

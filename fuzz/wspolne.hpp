@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/bufor.hpp"
 #include "common/kawalki.hpp"
@@ -18,6 +19,7 @@
 #include "decompress/dekoder.hpp"
 #include "decompress/slownik.hpp"
 #include "pomoc.hpp"
+#include "w_pamieci.hpp"
 
 namespace zgniotek::fuzz {
 
@@ -28,57 +30,25 @@ inline void wymagaj(bool warunek) {
   }
 }
 
-// The two files of a compression, and its tables.
-struct Para {
-  std::string skompresowany;
-  std::string slownik;
-  std::unique_ptr<Tabele> tabele;
-};
-
-// Compresses `plik`, read in blocks of `blok` bytes, on `watki` threads: census, codes,
-// compressed file and dictionary.
-inline Para skompresuj(const std::string& plik, std::size_t blok, unsigned watki) {
-  Para para{{}, {}, test::noweTabele()};
-  Spis spis;
-  CzytnikKawalkow spisu(test::zrodloZTekstu(plik), blok);
-  policzWszystko(spis, spisu, watki);
-  spis.zapisz(*para.tabele);
-  utworzKody(*para.tabele);
-
-  const TablicaKodow kody(*para.tabele);
-  BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) {
-        para.skompresowany.append(dane, ile);
-        return true;
-      },
-      najwiecejNaKrok(kody));
-  CzytnikKawalkow zapisu(test::zrodloZTekstu(plik), blok);
-  std::int64_t bez_wiersza = 0;
-  wymagaj(zakodujWszystko(zapisu, kody, watki, bufor, bez_wiersza) && bufor.dokoncz());
-  wymagaj(bez_wiersza == para.tabele->pominiete_ponad_limit);
-  para.slownik = tekstSlownika(*para.tabele);
-  return para;
+// Compresses `plik`, read in blocks of `blok` bytes, on `watki` threads; the writer finishes
+// and meets exactly the bytes without a row that the census left out.
+inline test::PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki) {
+  test::PlikiKompresji pliki = test::skompresuj(plik, blok, watki);
+  wymagaj(pliki.zapisane);
+  wymagaj(pliki.bez_wiersza == pliki.tabele->pominiete_ponad_limit);
+  return pliki;
 }
 
 // Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes, on `watki`
 // threads; nullopt when it does not belong to them.
 inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& skompresowany,
                                            std::size_t blok, unsigned watki) {
-  const TablicaDekodowania tablica(t);
-  std::string wynik;
-  BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) {
-        wynik.append(dane, ile);
-        return true;
-      },
-      tablica.najwiecejNaKrok());
-  CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany), blok);
-  const Dekodowanie koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
-  wymagaj(koniec != Dekodowanie::blad_zapisu && bufor.dokoncz());
-  if (koniec == Dekodowanie::nie_pasuje) {
+  test::Dekompresja wynik = test::zdekoduj(t, skompresowany, blok, watki);
+  wymagaj(wynik.koniec != Dekodowanie::blad_zapisu && wynik.dokonczona);
+  if (wynik.koniec == Dekodowanie::nie_pasuje) {
     return std::nullopt;
   }
-  return wynik;
+  return std::move(wynik.tekst);
 }
 
 // Threads from the same byte of the input as the block size: 1, 2, 3 or 8, so that every

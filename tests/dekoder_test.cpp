@@ -12,6 +12,7 @@
 #include "compress/zapis.hpp"
 #include "decompress/slownik.hpp"
 #include "pomoc.hpp"
+#include "w_pamieci.hpp"
 #include "wzorzec.hpp"
 
 namespace zgniotek {
@@ -262,19 +263,10 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
 // its text when it is whole.
 Wynik dekodujWatkami(const Tabele& t, const std::string& skompresowany, unsigned watki,
                      std::size_t blok) {
-  const TablicaDekodowania tablica(t);
-  std::string tekst;
-  BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) {
-        tekst.append(dane, ile);
-        return true;
-      },
-      tablica.najwiecejNaKrok());
-  CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany), blok);
-  const Dekodowanie koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
-  EXPECT_TRUE(bufor.dokoncz());
-  EXPECT_NE(koniec, Dekodowanie::blad_zapisu);
-  return koniec == Dekodowanie::gotowe ? Wynik(tekst) : kNiePasuje;
+  const test::Dekompresja d = test::zdekoduj(t, skompresowany, blok, watki);
+  EXPECT_TRUE(d.dokonczona);
+  EXPECT_NE(d.koniec, Dekodowanie::blad_zapisu);
+  return d.koniec == Dekodowanie::gotowe ? Wynik(d.tekst) : kNiePasuje;
 }
 
 // On any number of threads a file decodes to what the rule says, in runs of a few hundred

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compress/kody.hpp"
-#include "compress/spis.hpp"
 #include "pomoc.hpp"
+#include "w_pamieci.hpp"
 
 namespace zgniotek {
 namespace {
@@ -202,26 +201,15 @@ struct Kompresja {
 };
 
 Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_t blok) {
-  auto t = test::noweTabele();
-  Spis spis;
-  CzytnikKawalkow spisu(test::zrodloZTekstu(tekst), blok);
-  policzWszystko(spis, spisu, watki);
-  spis.zapisz(*t);
-  utworzKody(*t);
-  const TablicaKodow kody(*t);
-  Kompresja k{{}, t->pominiete_ponad_limit, t->pominiete_za_nul, "", 0};
-  for (int w = 0; w < t->ilosc_znakow; ++w) {
-    const Znak& znak = t->znaki[static_cast<std::size_t>(w)];
+  const test::PlikiKompresji pliki = test::skompresuj(tekst, blok, watki);
+  const Tabele& t = *pliki.tabele;
+  Kompresja k{
+      {}, t.pominiete_ponad_limit, t.pominiete_za_nul, pliki.skompresowany, pliki.bez_wiersza};
+  for (int w = 0; w < t.ilosc_znakow; ++w) {
+    const Znak& znak = t.znaki[static_cast<std::size_t>(w)];
     k.znaki.emplace_back(znak.wartosc, znak.ilosc);
   }
-  BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) {
-        k.skompresowany.append(dane, ile);
-        return true;
-      },
-      najwiecejNaKrok(kody));
-  CzytnikKawalkow zapisu(test::zrodloZTekstu(tekst), blok);
-  EXPECT_TRUE(zakodujWszystko(zapisu, kody, watki, bufor, k.bez_wiersza) && bufor.dokoncz());
+  EXPECT_TRUE(pliki.zapisane);
   return k;
 }
 

@@ -1,0 +1,79 @@
+// Both operations on bytes in memory, as the program runs them on files: for the tests and
+// the fuzz targets, which check what comes out each in their own way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/bufor.hpp"
+#include "common/kawalki.hpp"
+#include "common/tabele.hpp"
+#include "compress/kody.hpp"
+#include "compress/spis.hpp"
+#include "compress/zapis.hpp"
+#include "decompress/dekoder.hpp"
+#include "pomoc.hpp"
+
+namespace zgniotek::test {
+
+// The two files of a compression, and its tables.
+struct PlikiKompresji {
+  std::unique_ptr<Tabele> tabele;
+  std::string skompresowany;
+  std::string slownik;
+  std::int64_t bez_wiersza = 0;  // bytes the writer met without a row
+  bool zapisane = false;         // the writer and its buffer finished
+};
+
+// Compresses `plik`, read in blocks of `blok` bytes, on `watki` threads: census, codes,
+// compressed file and dictionary.
+inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki) {
+  PlikiKompresji pliki{noweTabele(), {}, {}, 0, false};
+  Spis spis;
+  CzytnikKawalkow spisu(zrodloZTekstu(plik), blok);
+  policzWszystko(spis, spisu, watki);
+  spis.zapisz(*pliki.tabele);
+  utworzKody(*pliki.tabele);
+
+  const TablicaKodow kody(*pliki.tabele);
+  BuforZapisu bufor(
+      [&](const char* dane, std::size_t ile) {
+        pliki.skompresowany.append(dane, ile);
+        return true;
+      },
+      najwiecejNaKrok(kody));
+  CzytnikKawalkow zapisu(zrodloZTekstu(plik), blok);
+  pliki.zapisane =
+      zakodujWszystko(zapisu, kody, watki, bufor, pliki.bez_wiersza) && bufor.dokoncz();
+  pliki.slownik = tekstSlownika(*pliki.tabele);
+  return pliki;
+}
+
+// How a decompression ended, and what it wrote.
+struct Dekompresja {
+  Dekodowanie koniec;
+  bool dokonczona;  // its buffer handed on the rest
+  std::string tekst;
+};
+
+// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes, on `watki`
+// threads.
+inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, std::size_t blok,
+                            unsigned watki) {
+  const TablicaDekodowania tablica(t);
+  Dekompresja wynik{Dekodowanie::gotowe, false, {}};
+  BuforZapisu bufor(
+      [&](const char* dane, std::size_t ile) {
+        wynik.tekst.append(dane, ile);
+        return true;
+      },
+      tablica.najwiecejNaKrok());
+  CzytnikKawalkow czytnik(zrodloZTekstu(skompresowany), blok);
+  wynik.koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
+  wynik.dokonczona = bufor.dokoncz();
+  return wynik;
+}
+
+}  // namespace zgniotek::test
