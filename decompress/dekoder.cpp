@@ -513,18 +513,18 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
     p.dekoder = std::make_unique<Dekoder>(tablica);
   }
   p.dekoder->zacznijOd(poczatek);
-  p.wynik.resize(tablica.najwiecejNa(p.dane.size()));
+  // The buffer only grows: a shorter run leaves it as it is, with nothing to fill again.
+  const std::size_t miejsce = tablica.najwiecejNa(p.dane.size());
+  if (p.wynik.size() < miejsce) {
+    p.wynik.resize(miejsce);
+  }
   char* wyjscie = p.wynik.data();
+  const auto dekoduj = [&](std::string_view bajty) {
+    wyjscie = p.dekoder->dekoduj(bajty, wyjscie);
+    return wyjscie != nullptr;
+  };
   p.przepelnienie = !rozdzielCiag(
-      ciagZ(p.dane),
-      [&](const Kawalek& linia) {
-        wyjscie = p.dekoder->dekoduj(linia.tresc(), wyjscie);
-        return wyjscie != nullptr;
-      },
-      [&](std::string_view bajty) {
-        wyjscie = p.dekoder->dekoduj(bajty, wyjscie);
-        return wyjscie != nullptr;
-      });
+      ciagZ(p.dane), [&](const Kawalek& linia) { return dekoduj(linia.tresc()); }, dekoduj);
   p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - p.wynik.data());
   p.koniec = p.dekoder->stan();
 }
