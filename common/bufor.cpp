@@ -39,11 +39,15 @@ bool BuforZapisu::oddaj(const char* dane, std::size_t ile) {
   return ujscie_(dane, ile);
 }
 
-bool BuforZapisu::dokoncz() {
-  const bool dobrze = oddaj(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_));
+void BuforZapisu::zacznijBlok() {
   // The next block starts where a page puts the file offset it is written to.
   poczatek_ = bufor_.data() + system::doStrony(bufor_.data(), przekazane_);
   pisz_ = poczatek_;
+}
+
+bool BuforZapisu::dokoncz() {
+  const bool dobrze = oddaj(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_));
+  zacznijBlok();
   return dobrze;
 }
 
@@ -68,8 +72,7 @@ bool BuforZapisu::przekaz(const char* dane, std::size_t ile) {
     return true;
   }
   const bool dobrze = oddaj(dane, ile);
-  poczatek_ = bufor_.data() + system::doStrony(bufor_.data(), przekazane_);
-  pisz_ = poczatek_;
+  zacznijBlok();
   return dobrze;
 }
 

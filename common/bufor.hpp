@@ -41,6 +41,8 @@ class BuforZapisu {
  private:
   // Hands `ile` bytes to the sink, counting them.
   bool oddaj(const char* dane, std::size_t ile);
+  // Starts an empty block after what has been handed on.
+  void zacznijBlok();
 
   // Bytes by which data may be off the place in a page of its file offset and be copied by
   // the kernel many times slower (31): przekaz() copies such data into the buffer instead.
