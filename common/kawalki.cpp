@@ -89,26 +89,16 @@ bool CzytnikKawalkow::nastepnyCiag(Ciag& ciag) {
 }
 
 bool CzytnikKawalkow::nastepnyCiag(std::vector<char>& dokad, std::string_view& dane) {
-  // What is left of the last run goes first, then the file's bytes straight after it.
-  const std::size_t reszta = koniec_ - poczatek_;
   dokad.resize(bufor_.size());
-  char* const od = dokad.data() + miejsceReszty(dokad.data(), przeczytane_, reszta);
-  std::memcpy(od, bufor_.data() + poczatek_, reszta);
-  std::size_t ile = reszta;
-  while (!koniec_pliku_ && ile < pojemnosc_) {
-    const std::size_t przeczytane = zrodlo_(od + ile, pojemnosc_ - ile);
-    koniec_pliku_ = przeczytane == 0;
-    przeczytane_ += przeczytane;
-    ile += przeczytane;
-  }
-  if (ile == 0) {
+  const std::string_view wczytane = wczytajDo(dokad.data());
+  if (wczytane.empty()) {
     return false;
   }
-  dane = std::string_view(od, dlugoscCiagu({od, ile}, koniec_pliku_));
+  dane = wczytane.substr(0, dlugoscCiagu(wczytane, koniec_pliku_));
   // The unfinished piece after the run waits here for the next one.
   poczatek_ = 0;
-  koniec_ = ile - dane.size();
-  std::memcpy(bufor_.data(), od + dane.size(), koniec_);
+  koniec_ = wczytane.size() - dane.size();
+  std::memcpy(bufor_.data(), wczytane.data() + dane.size(), koniec_);
   return true;
 }
 
@@ -128,20 +118,26 @@ std::size_t CzytnikKawalkow::dlugoscCiagu(std::string_view dane, bool koniec_pli
 // Moves the unread rest to the front and reads until the buffer is full or the file ends,
 // so that a whole piece is always in the buffer.
 void CzytnikKawalkow::dopelnij() {
+  const std::string_view wczytane = wczytajDo(bufor_.data());
+  poczatek_ = static_cast<std::size_t>(wczytane.data() - bufor_.data());
+  koniec_ = poczatek_ + wczytane.size();
+}
+
+// Puts the unread rest near the start of `bufor` (the size of bufor_), where the reads after
+// it take the places in a page of their file offsets, and reads after it until there are
+// pojemnosc_ bytes or the file ends. Returns the rest and what was read.
+std::string_view CzytnikKawalkow::wczytajDo(char* bufor) {
   const std::size_t reszta = koniec_ - poczatek_;
-  const std::size_t od = miejsceReszty(bufor_.data(), przeczytane_, reszta);
-  std::memmove(bufor_.data() + od, bufor_.data() + poczatek_, reszta);
-  poczatek_ = od;
-  koniec_ = od + reszta;
-  while (koniec_ < od + pojemnosc_) {
-    const std::size_t przeczytane = zrodlo_(bufor_.data() + koniec_, od + pojemnosc_ - koniec_);
-    if (przeczytane == 0) {
-      koniec_pliku_ = true;
-      return;
-    }
+  char* const od = bufor + miejsceReszty(bufor, przeczytane_, reszta);
+  std::memmove(od, bufor_.data() + poczatek_, reszta);
+  std::size_t ile = reszta;
+  while (!koniec_pliku_ && ile < pojemnosc_) {
+    const std::size_t przeczytane = zrodlo_(od + ile, pojemnosc_ - ile);
+    koniec_pliku_ = przeczytane == 0;
     przeczytane_ += przeczytane;
-    koniec_ += przeczytane;
+    ile += przeczytane;
   }
+  return {od, ile};
 }
 
 }  // namespace zgniotek

@@ -71,6 +71,7 @@ class CzytnikKawalkow {
 
  private:
   void dopelnij();
+  std::string_view wczytajDo(char* bufor);
   static std::size_t dlugoscCiagu(std::string_view dane, bool koniec_pliku);
 
   Zrodlo zrodlo_;
