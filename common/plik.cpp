@@ -199,7 +199,7 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
   if (przeczytane < ile && std::ferror(plik_) != 0) {
     blad_ = ostatniBlad();
   }
-  przeczytane_ += przeczytane;
+  przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
   Postep::poOdczycie(*this);
   return przeczytane;
 }

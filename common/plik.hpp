@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,8 @@ class PlikDoOdczytu {
   // The errno of the failed open or read; 0 while all is well.
   int blad() const { return blad_; }
   const char* nazwa() const { return nazwa_; }
-  // Bytes read so far.
-  std::uint64_t przeczytane() const { return przeczytane_; }
+  // Bytes read so far; any thread may ask while another reads.
+  std::uint64_t przeczytane() const { return przeczytane_.load(std::memory_order_relaxed); }
   // The file's length when it was opened, for a regular file; 0 for anything else.
   std::uint64_t dlugosc() const { return dlugosc_; }
 
@@ -38,7 +39,7 @@ class PlikDoOdczytu {
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
-  std::uint64_t przeczytane_ = 0;
+  std::atomic<std::uint64_t> przeczytane_{0};
   std::uint64_t dlugosc_ = 0;
 };
 

@@ -1,14 +1,18 @@
-// Chunks in order: the calling thread takes chunks of a file one after another, worker
-// threads process them, each in a slot of its own whose buffers are reused, and one more
-// thread hands the processed chunks on in the order they were taken, so that the reads of
-// one chunk and the writes of another go on at once. The processing is a pure function of
+// Chunks in order: threads take the chunks of a file one after another, each into a slot of
+// its own whose buffers are reused, process them side by side and hand them on in the order
+// they were taken, each thread its own chunk, so that the reads of one chunk, the processing
+// of others and the writes of another go on at once. The processing is a pure function of
 // its chunk. Every thread but the calling one blocks all signals, so a signal handler only
-// ever runs on the calling thread; the file objects keep any error for it to report.
+// ever runs on the calling thread, which waits; the file objects keep any error for it to
+// report.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -16,13 +20,21 @@
 #include <utility>
 #include <vector>
 
+#include "common/postep.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek {
 
-// Threads that process chunks at the most (8): more than the reads and writes of the one
-// calling thread keep busy.
+// Threads that process chunks at the most (8): more than one file's reads and writes keep
+// busy.
 constexpr unsigned kMaksWatkow = 8;
+
+// Milliseconds between two looks of the waiting calling thread at the progress line (50).
+constexpr int kPilnujCoMs = 50;
+
+// Times a thread looks at a turn it waits for before it sleeps (4000, a few tens of
+// microseconds): a sleeping thread wakes late, and most turns come sooner.
+constexpr int kObrotowCzekania = 4000;
 
 // Bytes of a file in one chunk (512 KiB): its slot holds it and what it comes to, and the
 // slots of all threads stay within a few tens of megabytes.
@@ -31,173 +43,197 @@ constexpr std::size_t kBajtowPorcji = std::size_t{512} << 10;
 // Threads for this machine: as many as its processor offers, 1 to kMaksWatkow.
 unsigned watkiMaszyny();
 
-// Takes chunks with `wez(porcja)` into the slots `porcje` (false: none is left), processes
-// each with `przetworz(porcja)` on one of `watki` threads, and hands it to `oddaj(porcja)`
-// in the order taken (false: stop) on one more thread. With one thread all three run here,
-// one chunk at a time. A slot is taken again only once its chunk has been handed on. Returns false
-// when `oddaj` stopped it; an exception thrown by `przetworz` comes out here once every thread has
-// ended.
-template <typename Porcja, typename Wez, typename Przetworz, typename Oddaj>
-bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetworz&& przetworz,
-                 Oddaj&& oddaj) {
+// One of the turns that the chunks take in order: how many have begun it and how many have
+// ended it. Changed under the lock of wKolejnosci(); the thread whose turn is next watches
+// the end without it.
+struct Kolej {
+  std::uint64_t zaczete = 0;
+  std::atomic<std::uint64_t> skonczone{0};
+};
+
+// Takes chunks one after another with `wez(porcja)` (false: none is left), processes each with
+// `przetworz(porcja)` and hands it to `oddaj(porcja)` in the order taken (false: stop), on
+// `watki` threads, each with a slot of its own in `porcje` (as many as there are slots at the
+// most). A thread takes the next chunk into its slot once the chunk before has been taken,
+// processes it while the others take, process and hand on theirs, and hands it on once the
+// chunk before has been handed on, then takes another: the reads of a chunk, its processing
+// and its writes run on one processor, on data in its own cache. `czytaj(numer, porcja)`
+// runs before the chunk `numer` (0 for the first) is taken, on several threads at once.
+// With one thread all of it runs here, one chunk at a time; meanwhile the calling thread
+// keeps the progress line. Returns false when `oddaj` stopped it; an exception thrown by any
+// of them comes out here once every thread has ended.
+template <typename Porcja, typename Czytaj, typename Wez, typename Przetworz, typename Oddaj>
+bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, Wez&& wez,
+                 Przetworz&& przetworz, Oddaj&& oddaj) {
   const auto po_kolei = [&] {
     Porcja& porcja = porcje.at(0);
-    while (wez(porcja)) {
+    for (std::uint64_t numer = 0;; ++numer) {
+      czytaj(numer, porcja);
+      if (!wez(porcja)) {
+        return true;
+      }
       przetworz(porcja);
       if (!oddaj(porcja)) {
         return false;
       }
     }
-    return true;
   };
   if (watki <= 1 || porcje.size() < 2) {
     return po_kolei();
   }
 
+  // The threads that could be made, the i-th taking the chunks i, i + n, i + 2n, ..., so
+  // that the thread of the next chunk is known and woken in time.
+  struct Watek {
+    std::thread watek{};
+    std::condition_variable budzik{};  // its turn has come, or is about to
+  };
+  std::vector<Watek> watki_(std::min<std::size_t>(watki, porcje.size()));
   std::mutex zamek;
-  std::condition_variable jest_praca;    // a chunk waits for a thread, or the end has come
-  std::condition_variable jest_gotowa;   // a chunk is processed, or all are taken
-  std::condition_variable jest_miejsce;  // a slot is free again, or the work stops
-  std::deque<std::size_t> kolejka;       // slots taken and not yet processed
-  std::vector<char> gotowe(porcje.size(), false);  // slots processed and not yet handed on
-  std::size_t wziete = 0;
-  std::size_t oddane = 0;
-  bool wszystkie_wziete = false;
-  bool dalej = true;  // false once `oddaj` has refused
-  bool koniec = false;
+  std::condition_variable skonczyl;   // a thread has ended
+  Kolej wziecie;                      // the turns of taking
+  Kolej oddanie;                      // the turns of handing on
+  std::uint64_t koniec = UINT64_MAX;  // the number of the chunk that found none left
+  bool dalej = true;                  // false once `oddaj` has refused, or on an exception
+  std::size_t ile = 0;                // threads made
+  bool zaczac = false;                // all threads are made: their number is known
+  std::size_t pracuje = 0;            // threads that have not ended
   std::exception_ptr blad;
 
-  // The threads end and are joined on every way out, an exception of `wez` too: then the
-  // chunks still out are only waited for.
-  struct Watki {
-    std::mutex& zamek;
-    std::condition_variable& jest_praca;
-    std::condition_variable& jest_gotowa;
-    bool& wszystkie_wziete;
-    bool& dalej;
-    bool& koniec;
-    std::thread oddajacy{};
-    std::vector<std::thread> pracownicy{};
-    void zakoncz(bool przerwij) {
-      {
-        const std::lock_guard<std::mutex> blokada(zamek);
-        wszystkie_wziete = true;
-        dalej = dalej && !przerwij;
-        jest_gotowa.notify_all();
-      }
-      if (oddajacy.joinable()) {
-        oddajacy.join();
-      }
+  const auto obudzWszystkie = [&] {
+    for (Watek& w : watki_) {
+      w.budzik.notify_one();
     }
-    ~Watki() {
-      zakoncz(true);
-      {
-        const std::lock_guard<std::mutex> blokada(zamek);
-        koniec = true;
-        jest_praca.notify_all();
-      }
-      for (std::thread& watek : pracownicy) {
-        watek.join();
-      }
-    }
-  } watki_{zamek, jest_praca, jest_gotowa, wszystkie_wziete, dalej, koniec};
-  watki_.pracownicy.reserve(watki);
-  for (unsigned i = 0; i < watki; ++i) {
-    // Where the system gives fewer threads, those it gave do the work, or this one alone.
-    std::thread watek;
+  };
+  // Runs `krok` outside the lock; an exception stops the work and is kept for the caller.
+  const auto bezpiecznie = [&](std::unique_lock<std::mutex>& blokada, auto&& krok) {
+    blokada.unlock();
+    bool dobrze = false;
     try {
-      watek = system::watekBezSygnalow([&] {
-        std::unique_lock<std::mutex> blokada(zamek);
-        for (;;) {
-          jest_praca.wait(blokada, [&] { return koniec || !kolejka.empty(); });
-          if (kolejka.empty()) {
-            return;
-          }
-          const std::size_t miejsce = kolejka.front();
-          kolejka.pop_front();
-          blokada.unlock();
-          try {
-            przetworz(porcje[miejsce]);
-          } catch (...) {
-            blokada.lock();
-            blad = blad ? blad : std::current_exception();
-            blokada.unlock();
-          }
-          blokada.lock();
-          gotowe[miejsce] = true;
-          jest_gotowa.notify_all();
-        }
-      });
-    } catch (const std::system_error&) {
-      break;
+      dobrze = krok();
+    } catch (...) {
+      blokada.lock();
+      blad = blad ? blad : std::current_exception();
+      dalej = false;
+      obudzWszystkie();
+      return false;
     }
-    watki_.pracownicy.push_back(std::move(watek));
-  }
-  // The chunks are handed on by a thread of their own, so that the writes of one chunk and
-  // the reads of the next go on at once.
-  if (!watki_.pracownicy.empty()) {
-    try {
-      watki_.oddajacy = system::watekBezSygnalow([&] {
-        std::unique_lock<std::mutex> blokada(zamek);
-        for (;;) {
-          jest_gotowa.wait(blokada, [&] {
-            return (oddane < wziete && gotowe[oddane % porcje.size()] != 0) ||
-                   (wszystkie_wziete && oddane == wziete);
-          });
-          if (oddane == wziete) {
-            return;
-          }
-          const std::size_t miejsce = oddane % porcje.size();
-          gotowe[miejsce] = false;
-          bool dobrze = dalej && !blad;
-          blokada.unlock();
-          if (dobrze) {
-            try {
-              dobrze = oddaj(porcje[miejsce]);
-            } catch (...) {
-              blokada.lock();
-              blad = blad ? blad : std::current_exception();
-              blokada.unlock();
-              dobrze = false;
-            }
-          }
-          blokada.lock();
-          dalej = dalej && dobrze;
-          ++oddane;
-          jest_miejsce.notify_one();
+    blokada.lock();
+    return dobrze;
+  };
+  const auto praca = [&](std::size_t ktory) {
+    std::unique_lock<std::mutex> blokada(zamek);
+    watki_[ktory].budzik.wait(blokada, [&] { return zaczac; });
+    Porcja& porcja = porcje[ktory];
+    std::condition_variable& budzik = watki_[ktory].budzik;
+    std::condition_variable& nastepny = watki_[(ktory + 1) % ile].budzik;
+    // Waits for the turn of the chunk `numer`, holding the lock when it returns: asleep
+    // until the chunk before has begun its turn, then looking on without the lock until
+    // that turn ends, since a thread woken from its sleep takes its turn late. True when
+    // the turn has come, false when the chunk is not to be taken or handed on.
+    const auto czekaj = [&](Kolej& kolej, std::uint64_t numer) {
+      const auto pominieta = [&] { return !dalej || numer >= koniec; };
+      budzik.wait(blokada, [&] { return pominieta() || kolej.zaczete >= numer; });
+      if (pominieta()) {
+        return false;
+      }
+      if (kolej.skonczone.load(std::memory_order_relaxed) != numer) {
+        blokada.unlock();
+        for (int i = 0;
+             i < kObrotowCzekania && kolej.skonczone.load(std::memory_order_acquire) != numer;
+             ++i) {
+          system::chwila();
         }
+        blokada.lock();
+        budzik.wait(blokada, [&] { return pominieta() || kolej.skonczone == numer; });
+      }
+      if (pominieta()) {
+        return false;
+      }
+      kolej.zaczete = numer + 1;
+      nastepny.notify_one();
+      return true;
+    };
+    const auto skoncz = [&](Kolej& kolej, std::uint64_t numer) {
+      kolej.skonczone.store(numer + 1, std::memory_order_release);
+      nastepny.notify_one();
+    };
+    for (std::uint64_t numer = ktory; dalej && numer < koniec; numer += ile) {
+      bezpiecznie(blokada, [&] {
+        czytaj(numer, porcja);
+        return true;
       });
-    } catch (const std::system_error&) {
+      if (!czekaj(wziecie, numer)) {
+        continue;
+      }
+      if (!bezpiecznie(blokada, [&] { return wez(porcja); })) {
+        koniec = std::min(koniec, numer);
+        obudzWszystkie();
+      }
+      skoncz(wziecie, numer);
+      if (numer >= koniec ||
+          !bezpiecznie(blokada,
+                       [&] {
+                         przetworz(porcja);
+                         return true;
+                       }) ||
+          !czekaj(oddanie, numer)) {
+        continue;
+      }
+      if (!bezpiecznie(blokada, [&] { return oddaj(porcja); })) {
+        dalej = false;
+        obudzWszystkie();
+      }
+      skoncz(oddanie, numer);
     }
-  }
-  if (!watki_.oddajacy.joinable()) {
-    watki_.zakoncz(false);
-    return po_kolei();
-  }
+    --pracuje;
+    skonczyl.notify_all();
+  };
 
-  for (;;) {
-    std::size_t miejsce = 0;
-    {
-      std::unique_lock<std::mutex> blokada(zamek);
-      jest_miejsce.wait(blokada, [&] { return !dalej || blad || wziete - oddane < porcje.size(); });
-      if (!dalej || blad) {
+  {
+    const std::lock_guard<std::mutex> blokada(zamek);
+    for (; ile < watki_.size(); ++ile) {
+      // Where the system gives fewer threads, those it gave do the work, or this one alone.
+      try {
+        watki_[ile].watek = system::watekBezSygnalow([&praca, ile] { praca(ile); });
+      } catch (const std::system_error&) {
         break;
       }
-      miejsce = wziete % porcje.size();
     }
-    if (!wez(porcje[miejsce])) {
-      break;
-    }
-    const std::lock_guard<std::mutex> blokada(zamek);
-    kolejka.push_back(miejsce);
-    ++wziete;
-    jest_praca.notify_one();
+    pracuje = ile;
+    zaczac = true;
+    obudzWszystkie();
   }
-  watki_.zakoncz(false);
+  if (ile == 0) {
+    return po_kolei();
+  }
+  {
+    std::unique_lock<std::mutex> blokada(zamek);
+    while (pracuje != 0) {
+      skonczyl.wait_for(blokada, std::chrono::milliseconds(kPilnujCoMs));
+      blokada.unlock();
+      Postep::pilnuj();
+      blokada.lock();
+    }
+  }
+  for (Watek& w : watki_) {
+    if (w.watek.joinable()) {
+      w.watek.join();
+    }
+  }
   if (blad) {
     std::rethrow_exception(blad);
   }
   return dalej;
+}
+
+// The same, with nothing to do before a chunk is taken.
+template <typename Porcja, typename Wez, typename Przetworz, typename Oddaj>
+bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetworz&& przetworz,
+                 Oddaj&& oddaj) {
+  return wKolejnosci(
+      watki, porcje, [](std::uint64_t, Porcja&) {}, std::forward<Wez>(wez),
+      std::forward<Przetworz>(przetworz), std::forward<Oddaj>(oddaj));
 }
 
 }  // namespace zgniotek

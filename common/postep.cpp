@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "common/plik.hpp"
@@ -27,6 +28,7 @@ struct Stan {
   std::uint64_t na_poczatku;  // bytes the file had given before
   Zegar::time_point poczatek;
   Zegar::time_point pokazany;  // when the line was last drawn
+  std::thread::id watek;       // the thread that keeps the line: the one that made it
 };
 
 std::optional<Stan> stan;
@@ -87,7 +89,13 @@ Postep::Postep(std::string co, const PlikDoOdczytu& plik) {
   if (!poczatek_operacji) {
     poczatek_operacji = teraz;
   }
-  stan = Stan{std::move(co), &plik, plik.dlugosc(), plik.przeczytane(), teraz, Zegar::time_point{}};
+  stan = Stan{std::move(co),
+              &plik,
+              plik.dlugosc(),
+              plik.przeczytane(),
+              teraz,
+              Zegar::time_point{},
+              std::this_thread::get_id()};
 }
 
 Postep::~Postep() {
@@ -96,7 +104,13 @@ Postep::~Postep() {
 }
 
 void Postep::poOdczycie(const PlikDoOdczytu& plik) {
-  if (!stan || stan->plik != &plik) {
+  if (stan && stan->plik == &plik) {
+    pilnuj();
+  }
+}
+
+void Postep::pilnuj() {
+  if (!stan || std::this_thread::get_id() != stan->watek) {
     return;
   }
   const Zegar::time_point teraz = Zegar::now();
@@ -106,7 +120,7 @@ void Postep::poOdczycie(const PlikDoOdczytu& plik) {
   }
   stan->pokazany = teraz;
   const std::chrono::duration<double> sekundy = teraz - stan->poczatek;
-  pokaz(liniaPostepu(stan->co.c_str(), plik.przeczytane() - stan->na_poczatku, stan->calosc,
+  pokaz(liniaPostepu(stan->co.c_str(), stan->plik->przeczytane() - stan->na_poczatku, stan->calosc,
                      sekundy.count()));
 }
 

@@ -36,6 +36,9 @@ class Postep {
 
   // Called by the file after each of its reads: updates the line when it is due.
   static void poOdczycie(const PlikDoOdczytu& plik);
+  // The same for whatever the file has read meanwhile, called while other threads read it.
+  // Only the thread that made the line draws it: on any other both do nothing.
+  static void pilnuj();
   // Erases the line if it is shown: before any other text goes to the console.
   static void wymaz();
   // The same from a signal handler.

@@ -83,6 +83,15 @@ unsigned procesory();
 // instruction on, so that signal handlers run on the thread that started it, never beside it.
 std::thread watekBezSygnalow(std::function<void()> praca);
 
+// A moment's pause of a thread that waits for another, easy on the processor.
+inline void chwila() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 // For its lifetime, a signal that ends the program waits: the steps inside leave the files
 // and their bookkeeping as a whole, where the handler finds them. Not nested.
 class BezPrzerwania {

@@ -192,8 +192,8 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
     spis.policzWszystko(czytnik);
     return;
   }
-  // Two slots more than threads: one being read into, one being joined.
-  std::vector<PorcjaSpisu> porcje(watki + 2);
+  // A slot for each thread.
+  std::vector<PorcjaSpisu> porcje(watki);
   wKolejnosci(
       watki, porcje, [&](PorcjaSpisu& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
       [](PorcjaSpisu& p) {

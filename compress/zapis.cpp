@@ -230,8 +230,8 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
   if (watki <= 1) {
     return zakodujWszystko(czytnik, kody, bufor, bez_wiersza);
   }
-  // Two slots more than threads: one being read into, one being written from.
-  std::vector<PorcjaKodowania> porcje(watki + 2);
+  // A slot for each thread.
+  std::vector<PorcjaKodowania> porcje(watki);
   return wKolejnosci(
       watki, porcje, [&](PorcjaKodowania& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
       [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },

@@ -537,8 +537,8 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
     Dekoder dekoder(tablica);
     return dekodujWszystko(czytnik, dekoder, bufor);
   }
-  // Two slots more than threads: one being read into, one being written from.
-  std::vector<PorcjaDekodowania> porcje(watki + 2);
+  // A slot for each thread.
+  std::vector<PorcjaDekodowania> porcje(watki);
   Slowo stan = TablicaDekodowania::kPuste;  // the accumulator after the runs handed on
   Dekodowanie wynik = Dekodowanie::gotowe;
   wKolejnosci(

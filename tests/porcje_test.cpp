@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,44 @@ TEST(WKolejnosci, OddajeWKolejnosciWzieciaPrzyKazdejLiczbieWatkow) {
       Kwadraty k{200};
       EXPECT_TRUE(k(watki, miejsc));
       EXPECT_EQ(k.oddane, kwadraty(200)) << watki << " threads, " << miejsc << " slots";
+    }
+  }
+}
+
+// What comes before the taking runs on several threads at once, for the numbers of the chunks
+// in turn, each in the slot that then takes that chunk.
+TEST(WKolejnosci, CzytanieDajeNumerKazdejPorcji) {
+  for (const unsigned watki : {1u, 2u, 3u, 8u}) {
+    std::vector<Porcja> porcje(watki);
+    std::atomic<int> naraz{0};
+    std::atomic<int> najwiecej_naraz{0};
+    int wziete = 0;
+    std::vector<long long> oddane;
+    EXPECT_TRUE(wKolejnosci(
+        watki, porcje,
+        [&](std::uint64_t numer, Porcja& p) {
+          const int teraz = ++naraz;
+          int bylo = najwiecej_naraz.load();
+          while (teraz > bylo && !najwiecej_naraz.compare_exchange_weak(bylo, teraz)) {
+          }
+          std::mt19937 losuj(static_cast<unsigned>(numer));
+          std::this_thread::sleep_for(std::chrono::microseconds(losuj() % 300));
+          p.numer = static_cast<int>(numer);
+          --naraz;
+        },
+        [&](Porcja& p) {
+          EXPECT_EQ(p.numer, wziete) << watki << " threads";
+          return wziete++ < 200;
+        },
+        [](Porcja& p) { p.wynik = static_cast<long long>(p.numer) * p.numer; },
+        [&](Porcja& p) {
+          oddane.push_back(p.wynik);
+          return true;
+        }));
+    EXPECT_EQ(oddane, kwadraty(200)) << watki << " threads";
+    EXPECT_LE(najwiecej_naraz.load(), static_cast<int>(watki));
+    if (watki > 2) {
+      EXPECT_GT(najwiecej_naraz.load(), 1) << "the reads never ran side by side";
     }
   }
 }
