@@ -55,12 +55,24 @@ Ciag ciagZ(std::string_view dane) {
 
 CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
     : zrodlo_(std::move(zrodlo)),
-      pojemnosc_(std::max<std::size_t>(rozmiar_bloku, 1) + kMaksKawalka),
+      blok_(std::max<std::size_t>(rozmiar_bloku, 1)),
+      pojemnosc_(blok_ + kMaksKawalka),
       bufor_(pojemnosc_ + system::kStrona) {}
+
+CzytnikKawalkow::CzytnikKawalkow(ZrodloOd zrodlo, std::size_t rozmiar_bloku)
+    : CzytnikKawalkow(Zrodlo{}, rozmiar_bloku) {
+  zrodlo_od_ = std::move(zrodlo);
+}
 
 CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
     : CzytnikKawalkow([&plik](char* dokad, std::size_t ile) { return plik.czytaj(dokad, ile); },
-                      rozmiar_bloku) {}
+                      rozmiar_bloku) {
+  if (plik.czytaWszedzie()) {
+    zrodlo_od_ = [&plik](std::uint64_t od, char* dokad, std::size_t ile, std::size_t powtorzone) {
+      return plik.czytajOd(od, dokad, ile, powtorzone);
+    };
+  }
+}
 
 bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   if (koniec_ - poczatek_ < kMaksKawalka && !koniec_pliku_) {
@@ -132,12 +144,60 @@ std::string_view CzytnikKawalkow::wczytajDo(char* bufor) {
   std::memmove(od, bufor_.data() + poczatek_, reszta);
   std::size_t ile = reszta;
   while (!koniec_pliku_ && ile < pojemnosc_) {
-    const std::size_t przeczytane = zrodlo_(od + ile, pojemnosc_ - ile);
+    const std::size_t przeczytane = zrodlo_
+                                        ? zrodlo_(od + ile, pojemnosc_ - ile)
+                                        : zrodlo_od_(przeczytane_, od + ile, pojemnosc_ - ile, 0);
     koniec_pliku_ = przeczytane == 0;
     przeczytane_ += przeczytane;
     ile += przeczytane;
   }
   return {od, ile};
+}
+
+// A block starts a page-placed read at most a piece and a page before its first byte, so
+// that the run ending the block before, which ends at most a piece before it, is there.
+void CzytnikKawalkow::czytajBlok(std::uint64_t numer, Blok& blok) const {
+  blok.numer = numer;
+  if (!zrodlo_od_) {
+    return;
+  }
+  const std::uint64_t poczatek_bloku = numer * blok_;
+  blok.od = poczatek_bloku < kMaksKawalka
+                ? 0
+                : (poczatek_bloku - kMaksKawalka) / system::kStrona * system::kStrona;
+  const std::size_t ile = static_cast<std::size_t>(poczatek_bloku + blok_ - blok.od);
+  if (blok.bufor.size() < ile + system::kStrona) {
+    blok.bufor.resize(blok_ + kMaksKawalka + 2 * system::kStrona);
+  }
+  blok.poczatek = system::doStrony(blok.bufor.data(), blok.od);
+  blok.przeczytane = zrodlo_od_(blok.od, blok.bufor.data() + blok.poczatek, ile,
+                                static_cast<std::size_t>(poczatek_bloku - blok.od));
+}
+
+bool CzytnikKawalkow::wezBlok(Blok& blok, std::string_view& dane) {
+  if (!zrodlo_od_) {
+    return nastepnyCiag(blok.bufor, dane);
+  }
+  if (koniec_pliku_) {
+    return false;
+  }
+  const std::uint64_t koniec_bloku = (blok.numer + 1) * blok_;
+  const std::uint64_t koniec_odczytu = blok.od + blok.przeczytane;
+  const char* const bajty = blok.bufor.data() + blok.poczatek;
+  // The run before ended at most a piece before this block: what this block read of it.
+  const std::uint64_t od = std::clamp(ciecie_, blok.od, koniec_odczytu);
+  const std::string_view reszta(bajty + (od - blok.od),
+                                static_cast<std::size_t>(koniec_odczytu - od));
+  if (koniec_odczytu < koniec_bloku) {
+    // The file ends in this block: the rest is the last run.
+    koniec_pliku_ = true;
+    dane = reszta;
+    ciecie_ = koniec_odczytu;
+    return !dane.empty();
+  }
+  dane = reszta.substr(0, dlugoscCiagu(reszta, false));
+  ciecie_ = od + dane.size();
+  return true;
 }
 
 }  // namespace zgniotek

@@ -37,6 +37,15 @@ Kawalek nastepnyKawalek(std::string_view dane);
 // Takes the first piece off `ciag`, a run of whole pieces; false when it is empty.
 bool odetnijKawalek(std::string_view& ciag, Kawalek& linia);
 
+// A block of a file read into a slot's buffer, the run of whole pieces in it taken in turn.
+struct Blok {
+  std::vector<char> bufor;
+  std::uint64_t numer = 0;      // 0 for the first block of the file
+  std::uint64_t od = 0;         // the file offset of its first byte read
+  std::size_t przeczytane = 0;  // bytes read from there, at bufor's `poczatek`
+  std::size_t poczatek = 0;
+};
+
 // Whole pieces, one after the other.
 struct Ciag {
   std::string_view dane;
@@ -52,8 +61,18 @@ class CzytnikKawalkow {
   // (or on a read error, which the owner of the file checks).
   using Zrodlo = std::function<std::size_t(char* dokad, std::size_t ile)>;
 
+  // Fills `dokad` with up to `ile` bytes of the file from its offset `od`, with all of them
+  // unless the file ends first (or on a read error, which the owner of the file checks):
+  // returns how many. The first `powtorzone` of them were read before, with another block.
+  // Called on several threads at once.
+  using ZrodloOd = std::function<std::size_t(std::uint64_t od, char* dokad, std::size_t ile,
+                                             std::size_t powtorzone)>;
+
   explicit CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku = kRozmiarBloku);
-  // Reads the open file `plik`; a failed read ends the pieces, and the file keeps its error.
+  // A file that can be read at any offset: its blocks are read on several threads at once.
+  CzytnikKawalkow(ZrodloOd zrodlo, std::size_t rozmiar_bloku);
+  // Reads the open file `plik`, at any offset where it can be; a failed read ends the pieces,
+  // and the file keeps its error.
   explicit CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku = kRozmiarBloku);
 
   // The next piece into `linia`; false when no byte is left. The piece stays valid until
@@ -69,18 +88,31 @@ class CzytnikKawalkow {
   // it holds a NUL is left to ciagZ(), so that another thread may look.
   bool nastepnyCiag(std::vector<char>& dokad, std::string_view& dane);
 
+  // Blocks of a file read by several threads, each block's run taken in turn; a reader
+  // gives either blocks or pieces and runs. czytajBlok() reads the block `numer` into
+  // `blok`, on any thread while others read theirs: of a file that can be read at any
+  // offset, the block and the bytes before it that the run may start with; of any other,
+  // nothing. wezBlok(), called for the blocks in turn, each after its czytajBlok(), puts the
+  // next run into `dane`: in the block's buffer, valid as long as that is, the whole pieces
+  // that end in the block, starting where the run before ended; false when no byte is left.
+  void czytajBlok(std::uint64_t numer, Blok& blok) const;
+  bool wezBlok(Blok& blok, std::string_view& dane);
+
  private:
   void dopelnij();
   std::string_view wczytajDo(char* bufor);
   static std::size_t dlugoscCiagu(std::string_view dane, bool koniec_pliku);
 
   Zrodlo zrodlo_;
+  ZrodloOd zrodlo_od_;             // empty where the file is read only in turn
+  std::size_t blok_;               // bytes of a block
   std::size_t pojemnosc_;          // one block and the longest unfinished piece carried before it
   std::vector<char> bufor_;        // room for pojemnosc_ bytes wherever a page puts them
   std::uint64_t przeczytane_ = 0;  // bytes read from the file: the next read's offset
   std::size_t poczatek_ = 0;
   std::size_t koniec_ = 0;
   bool koniec_pliku_ = false;
+  std::uint64_t ciecie_ = 0;  // the file offset where the blocks' runs have got to
 };
 
 // Hands the bytes of `ciag` that count on: a run without NUL whole to `bajtom(dane)`, a run

@@ -181,6 +181,7 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa) : nazwa_(nazwa) {
     return;
   }
   dlugosc_ = system::dlugoscPliku(plik_);
+  wszedzie_ = system::czytaWszedzie(plik_);
   system::bezBufora(plik_);
 }
 
@@ -191,7 +192,7 @@ PlikDoOdczytu::~PlikDoOdczytu() {
 }
 
 std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
-  if (plik_ == nullptr || blad_ != 0) {
+  if (plik_ == nullptr || blad() != 0) {
     return 0;
   }
   errno = 0;
@@ -201,6 +202,22 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
   }
   przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
   Postep::poOdczycie(*this);
+  return przeczytane;
+}
+
+std::size_t PlikDoOdczytu::czytajOd(std::uint64_t od, char* dokad, std::size_t ile,
+                                    std::size_t powtorzone) {
+  if (plik_ == nullptr || !wszedzie_ || blad() != 0) {
+    return 0;
+  }
+  int kod = 0;
+  const std::size_t przeczytane = system::czytajOd(plik_, od, dokad, ile, kod);
+  if (kod != 0) {
+    int zaden = 0;
+    blad_.compare_exchange_strong(zaden, kod);
+  }
+  przeczytane_.fetch_add(przeczytane - std::min(przeczytane, powtorzone),
+                         std::memory_order_relaxed);
   return przeczytane;
 }
 

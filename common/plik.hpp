@@ -27,8 +27,15 @@ class PlikDoOdczytu {
   bool otwarty() const { return plik_ != nullptr; }
   // Up to `ile` bytes into `dokad`; 0 at the end of the file or after a read error.
   std::size_t czytaj(char* dokad, std::size_t ile);
+  // Whether czytajOd() can read it: a regular file whose bytes pass unchanged.
+  bool czytaWszedzie() const { return wszedzie_; }
+  // Up to `ile` bytes from the offset `od` into `dokad`, as many as the file has there;
+  // fewer only at its end or after a read error. Leaves the stream where it was; several
+  // threads may read at once. The first `powtorzone` bytes were read before and do not
+  // count again among those read.
+  std::size_t czytajOd(std::uint64_t od, char* dokad, std::size_t ile, std::size_t powtorzone);
   // The errno of the failed open or read; 0 while all is well.
-  int blad() const { return blad_; }
+  int blad() const { return blad_.load(std::memory_order_relaxed); }
   const char* nazwa() const { return nazwa_; }
   // Bytes read so far; any thread may ask while another reads.
   std::uint64_t przeczytane() const { return przeczytane_.load(std::memory_order_relaxed); }
@@ -38,8 +45,9 @@ class PlikDoOdczytu {
  private:
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
-  int blad_ = 0;
+  std::atomic<int> blad_{0};  // the first error of any thread's read
   std::atomic<std::uint64_t> przeczytane_{0};
+  bool wszedzie_ = false;
   std::uint64_t dlugosc_ = 0;
 };
 

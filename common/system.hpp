@@ -68,6 +68,15 @@ void bezBufora(std::FILE* plik);
 // The length of an open regular file; 0 for anything else (a pipe, a device).
 std::uint64_t dlugoscPliku(std::FILE* plik);
 
+// Whether the stream's file can be read at any offset by several threads at once: a regular
+// file whose bytes pass unchanged (not on Windows, whose text streams change line ends).
+bool czytaWszedzie(std::FILE* plik);
+
+// Reads up to `ile` bytes of the file from the offset `od`, without moving the stream,
+// until all are read or the file ends; returns how many, with `blad` set to the errno of
+// a failed read.
+std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile, int& blad);
+
 // Whether the console's error stream is a terminal.
 bool bledyNaTerminalu();
 

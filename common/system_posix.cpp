@@ -194,6 +194,30 @@ std::uint64_t dlugoscPliku(std::FILE* plik) {
   return static_cast<std::uint64_t>(opis.st_size);
 }
 
+bool czytaWszedzie(std::FILE* plik) {
+  struct stat opis {};
+  return fstat(fileno(plik), &opis) == 0 && S_ISREG(opis.st_mode);
+}
+
+std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile, int& blad) {
+  std::size_t przeczytane = 0;
+  while (przeczytane < ile) {
+    const ssize_t n = pread(fileno(plik), dokad + przeczytane, ile - przeczytane,
+                            static_cast<off_t>(od + przeczytane));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      blad = errno;
+    }
+    if (n <= 0) {
+      break;
+    }
+    przeczytane += static_cast<std::size_t>(n);
+  }
+  return przeczytane;
+}
+
 bool bledyNaTerminalu() {
   return isatty(STDERR_FILENO) != 0;
 }

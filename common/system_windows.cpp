@@ -148,6 +148,16 @@ std::uint64_t dlugoscPliku(std::FILE* plik) {
   return static_cast<std::uint64_t>(opis.st_size);
 }
 
+bool czytaWszedzie(std::FILE* /*plik*/) {
+  return false;
+}
+
+std::size_t czytajOd(std::FILE* /*plik*/, std::uint64_t /*od*/, char* /*dokad*/,
+                     std::size_t /*ile*/, int& blad) {
+  blad = ENOSYS;
+  return 0;
+}
+
 bool bledyNaTerminalu() {
   return _isatty(_fileno(stderr)) != 0;
 }

@@ -180,8 +180,8 @@ namespace {
 
 // A run of pieces of the input in a slot of its own, counted apart.
 struct PorcjaSpisu {
-  std::vector<char> bufor;  // what the reader read into it
-  std::string_view dane;    // the run in it
+  Blok blok;              // what the reader read into it
+  std::string_view dane;  // the run in it
   std::unique_ptr<Spis> spis = std::make_unique<Spis>();
 };
 
@@ -195,7 +195,9 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
   // A slot for each thread.
   std::vector<PorcjaSpisu> porcje(watki);
   wKolejnosci(
-      watki, porcje, [&](PorcjaSpisu& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
+      watki, porcje,
+      [&](std::uint64_t numer, PorcjaSpisu& p) { czytnik.czytajBlok(numer, p.blok); },
+      [&](PorcjaSpisu& p) { return czytnik.wezBlok(p.blok, p.dane); },
       [](PorcjaSpisu& p) {
         p.spis->wyczysc();
         p.spis->policz(ciagZ(p.dane));

@@ -172,7 +172,7 @@ namespace {
 
 // A run of pieces of the input in a slot of its own, encoded apart.
 struct PorcjaKodowania {
-  std::vector<char> bufor;  // what the reader read into it
+  Blok blok;                // what the reader read into it
   std::string_view dane;    // the run in it
   std::vector<char> wynik;  // its codes; grows to what the longest run needed
   std::size_t zapisane = 0;
@@ -233,7 +233,9 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
   // A slot for each thread.
   std::vector<PorcjaKodowania> porcje(watki);
   return wKolejnosci(
-      watki, porcje, [&](PorcjaKodowania& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
+      watki, porcje,
+      [&](std::uint64_t numer, PorcjaKodowania& p) { czytnik.czytajBlok(numer, p.blok); },
+      [&](PorcjaKodowania& p) { return czytnik.wezBlok(p.blok, p.dane); },
       [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;

@@ -497,7 +497,7 @@ namespace {
 // A run of pieces of the compressed file, decoded apart from the others in a slot of its
 // own; the slot's buffers and decoder serve run after run.
 struct PorcjaDekodowania {
-  std::vector<char> bufor;     // what the reader read into it
+  Blok blok;                   // what the reader read into it
   std::string_view dane;       // the run in it
   std::vector<char> wynik;     // what it writes
   std::size_t zapisane = 0;    // bytes of it
@@ -542,7 +542,9 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
   Slowo stan = TablicaDekodowania::kPuste;  // the accumulator after the runs handed on
   Dekodowanie wynik = Dekodowanie::gotowe;
   wKolejnosci(
-      watki, porcje, [&](PorcjaDekodowania& p) { return czytnik.nastepnyCiag(p.bufor, p.dane); },
+      watki, porcje,
+      [&](std::uint64_t numer, PorcjaDekodowania& p) { czytnik.czytajBlok(numer, p.blok); },
+      [&](PorcjaDekodowania& p) { return czytnik.wezBlok(p.blok, p.dane); },
       [&](PorcjaDekodowania& p) { dekodujPorcje(tablica, p, TablicaDekodowania::kPuste); },
       [&](PorcjaDekodowania& p) {
         if (stan.dlugosc != 0 || p.przepelnienie) {

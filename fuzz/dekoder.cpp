@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
     fuzz::wymagaj(t->ilosc_znakow == kMaksZnakow);
     return 0;
   }
-  fuzz::wymagaj(fuzz::zdekoduj(*t, skompresowany, blok, fuzz::watkiZ(dane[0])) ==
-                test::dekodujWzorcowo(*t, skompresowany));
+  fuzz::wymagaj(
+      fuzz::zdekoduj(*t, skompresowany, blok, fuzz::watkiZ(dane[0]), fuzz::wszedzieZ(dane[0])) ==
+      test::dekodujWzorcowo(*t, skompresowany));
   return 0;
 }

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   }
   const std::string plik(reinterpret_cast<const char*>(dane) + 2, ile - 2);
   const test::PlikiKompresji pierwsza =
-      fuzz::skompresuj(plik, fuzz::blokZ(dane[0]), fuzz::watkiZ(dane[0]));
+      fuzz::skompresuj(plik, fuzz::blokZ(dane[0]), fuzz::watkiZ(dane[0]), fuzz::wszedzieZ(dane[0]));
   const test::PlikiKompresji druga =
-      fuzz::skompresuj(plik, fuzz::blokZ(dane[1]), fuzz::watkiZ(dane[1]));
+      fuzz::skompresuj(plik, fuzz::blokZ(dane[1]), fuzz::watkiZ(dane[1]), fuzz::wszedzieZ(dane[1]));
   fuzz::wymagaj(pierwsza.skompresowany == druga.skompresowany);
   fuzz::wymagaj(pierwsza.slownik == druga.slownik);
   return 0;

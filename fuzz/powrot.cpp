@@ -15,12 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   const std::size_t blok = fuzz::blokZ(dane[0]);
   const std::string plik(reinterpret_cast<const char*>(dane) + 1, ile - 1);
   const unsigned watki = fuzz::watkiZ(dane[0]);
-  const test::PlikiKompresji para = fuzz::skompresuj(plik, blok, watki);
+  const bool wszedzie = fuzz::wszedzieZ(dane[0]);
+  const test::PlikiKompresji para = fuzz::skompresuj(plik, blok, watki, wszedzie);
 
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);
   fuzz::wymagaj(wczytajSlownik(czytnik, *t));
   fuzz::wymagaj(t->ilosc_znakow == para.tabele->ilosc_znakow);
-  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok, watki) == test::powrotWzorcowo(plik));
+  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok, watki, wszedzie) ==
+                test::powrotWzorcowo(plik));
   return 0;
 }

@@ -30,20 +30,22 @@ inline void wymagaj(bool warunek) {
   }
 }
 
-// Compresses `plik`, read in blocks of `blok` bytes, on `watki` threads; the writer finishes
-// and meets exactly the bytes without a row that the census left out.
-inline test::PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki) {
-  test::PlikiKompresji pliki = test::skompresuj(plik, blok, watki);
+// Compresses `plik`, read in blocks of `blok` bytes (at any offset, with `wszedzie`), on
+// `watki` threads; the writer finishes and meets exactly the bytes without a row that the
+// census left out.
+inline test::PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki,
+                                       bool wszedzie) {
+  test::PlikiKompresji pliki = test::skompresuj(plik, blok, watki, wszedzie);
   wymagaj(pliki.zapisane);
   wymagaj(pliki.bez_wiersza == pliki.tabele->pominiete_ponad_limit);
   return pliki;
 }
 
-// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes, on `watki`
-// threads; nullopt when it does not belong to them.
+// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes (at any
+// offset, with `wszedzie`), on `watki` threads; nullopt when it does not belong to them.
 inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& skompresowany,
-                                           std::size_t blok, unsigned watki) {
-  test::Dekompresja wynik = test::zdekoduj(t, skompresowany, blok, watki);
+                                           std::size_t blok, unsigned watki, bool wszedzie) {
+  test::Dekompresja wynik = test::zdekoduj(t, skompresowany, blok, watki, wszedzie);
   wymagaj(wynik.koniec != Dekodowanie::blad_zapisu && wynik.dokonczona);
   if (wynik.koniec == Dekodowanie::nie_pasuje) {
     return std::nullopt;
@@ -56,6 +58,12 @@ inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& s
 inline unsigned watkiZ(std::uint8_t bajt) {
   constexpr unsigned kWatki[] = {1, 2, 3, 8};
   return kWatki[bajt % 4];
+}
+
+// Whether the readers read at any offset, as they read a regular file, or in turn, as they
+// read a pipe: from the same byte again, so that both meet every count of threads.
+inline bool wszedzieZ(std::uint8_t bajt) {
+  return (bajt / 4) % 2 != 0;
 }
 
 // A block size for the readers from one byte of the input, so that blocks end anywhere: 1

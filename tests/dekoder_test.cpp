@@ -259,17 +259,18 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
   }
 }
 
-// The whole file decoded on `watki` threads, read in blocks of `blok` bytes: its outcome, and
-// its text when it is whole.
+// The whole file decoded on `watki` threads, read in blocks of `blok` bytes (at any offset,
+// with `wszedzie`): its outcome, and its text when it is whole.
 Wynik dekodujWatkami(const Tabele& t, const std::string& skompresowany, unsigned watki,
-                     std::size_t blok) {
-  const test::Dekompresja d = test::zdekoduj(t, skompresowany, blok, watki);
+                     std::size_t blok, bool wszedzie) {
+  const test::Dekompresja d = test::zdekoduj(t, skompresowany, blok, watki, wszedzie);
   EXPECT_TRUE(d.dokonczona);
   EXPECT_NE(d.koniec, Dekodowanie::blad_zapisu);
   return d.koniec == Dekodowanie::gotowe ? Wynik(d.tekst) : kNiePasuje;
 }
 
-// On any number of threads a file decodes to what the rule says, in runs of a few hundred
+// On any number of threads, and reading at any offset or in turn, a file decodes to what the
+// rule says, in runs of a few hundred
 // bytes, so that runs are many and begin anywhere: after a line feed inside a code (an edited
 // file), at a NUL, in a run that overflows or only seems to from an empty accumulator, and
 // with empty codes, which stay on one thread.
@@ -309,9 +310,12 @@ TEST(Dekodowanie, WatkiDajaToCoRegula) {
     const Wynik wzorzec = test::dekodujWzorcowo(*t, skompresowany);
     przepelnien += wzorzec ? 0 : 1;
     const std::size_t blok = 1 + losuj() % 3000;
-    for (const unsigned watki : {1u, 2u, 3u, 8u}) {
-      ASSERT_EQ(dekodujWatkami(*t, skompresowany, watki, blok), wzorzec)
-          << "proba " << proba << ", " << watki << " threads, blocks of " << blok;
+    for (const bool wszedzie : {false, true}) {
+      for (const unsigned watki : {1u, 2u, 3u, 8u}) {
+        ASSERT_EQ(dekodujWatkami(*t, skompresowany, watki, blok, wszedzie), wzorzec)
+            << "proba " << proba << ", " << watki << " threads, blocks of " << blok
+            << (wszedzie ? ", read at any offset" : ", read in turn");
+      }
     }
   }
   EXPECT_GT(przepelnien, 10);

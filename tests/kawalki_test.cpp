@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "common/system.hpp"
 #include "pomoc.hpp"
 
 namespace zgniotek {
@@ -100,6 +103,61 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(std::get<1>(info.param)) + "_odczyt" +
              (najwiecej == std::string::npos ? std::string("caly") : std::to_string(najwiecej));
     });
+
+// The pieces of a file, as a reader in turn gives them one by one.
+std::vector<std::string> kawalkiPoKolei(const std::string& plik) {
+  CzytnikKawalkow czytnik(test::zrodloZTekstu(plik, 5));
+  std::vector<std::string> kawalki;
+  Kawalek linia{};
+  while (czytnik.nastepny(linia)) {
+    kawalki.emplace_back(linia.dane);
+  }
+  return kawalki;
+}
+
+// Blocks of a file that can be read at any offset, read several at a time in any order into
+// slots used again, and their runs taken in turn, cut into the same pieces: on files whose
+// lines are short, longer than a piece and longer than a block, with the blocks' edges
+// anywhere in them.
+TEST(BlokiWszedzie, CiagiToTeSameKawalki) {
+  std::mt19937_64 losuj(7);
+  for (int proba = 0; proba < 400; ++proba) {
+    std::string plik;
+    const std::size_t dlugosc = losuj() % 30000;
+    const std::size_t najdluzsza = std::size_t{1} << (losuj() % 15);
+    while (plik.size() < dlugosc) {
+      plik.append(losuj() % (najdluzsza + 1), static_cast<char>('a' + losuj() % 3));
+      plik += losuj() % 10 == 0 ? '\0' : '\n';
+    }
+    plik.resize(dlugosc);
+    const std::size_t blok =
+        proba % 4 == 0 ? system::kStrona * (1 + losuj() % 3) : 1 + losuj() % 6000;
+    CzytnikKawalkow czytnik(test::zrodloOdZTekstu(plik), blok);
+
+    std::vector<Blok> miejsca(1 + losuj() % 4);
+    std::vector<std::string> kawalki;
+    std::string sklejone;
+    bool koniec = false;
+    for (std::uint64_t pierwszy = 0; !koniec; pierwszy += miejsca.size()) {
+      // A window of blocks read from its last to its first, then taken in turn.
+      for (std::size_t i = miejsca.size(); i-- > 0;) {
+        czytnik.czytajBlok(pierwszy + i, miejsca[i]);
+      }
+      for (std::size_t i = 0; i < miejsca.size() && !koniec; ++i) {
+        std::string_view ciag;
+        koniec = !czytnik.wezBlok(miejsca[i], ciag);
+        sklejone += ciag;
+        Kawalek linia{};
+        while (odetnijKawalek(ciag, linia)) {
+          kawalki.emplace_back(linia.dane);
+        }
+      }
+      ASSERT_LT(pierwszy, plik.size() + 2 * miejsca.size()) << "proba " << proba;
+    }
+    ASSERT_EQ(sklejone, plik) << "proba " << proba << ", blocks of " << blok;
+    ASSERT_EQ(kawalki, kawalkiPoKolei(plik)) << "proba " << proba << ", blocks of " << blok;
+  }
+}
 
 TEST(Kawalek, TrescKonczySiePrzedPierwszymNul) {
   const std::string dane("ab\0c\0d\n", 7);

@@ -25,6 +25,24 @@ inline CzytnikKawalkow::Zrodlo zrodloZTekstu(std::string tekst,
   };
 }
 
+// The same bytes as a file that can be read at any offset, on several threads at once.
+inline CzytnikKawalkow::ZrodloOd zrodloOdZTekstu(std::string tekst) {
+  return [tekst = std::move(tekst)](std::uint64_t od, char* dokad, std::size_t ile, std::size_t) {
+    const std::size_t n =
+        od >= tekst.size() ? 0 : std::min(ile, tekst.size() - static_cast<std::size_t>(od));
+    std::memcpy(dokad, tekst.data() + od, n);
+    return n;
+  };
+}
+
+// A reader of `tekst` in blocks of `blok` bytes: at any offset, or in turn in reads of at
+// most `najwiecej` bytes.
+inline CzytnikKawalkow czytnikTekstu(const std::string& tekst, std::size_t blok, bool wszedzie,
+                                     std::size_t najwiecej = std::string::npos) {
+  return wszedzie ? CzytnikKawalkow(zrodloOdZTekstu(tekst), blok)
+                  : CzytnikKawalkow(zrodloZTekstu(tekst, najwiecej), blok);
+}
+
 // Fresh, zero-filled tables, as at the start of a run (too large for the stack of a test).
 inline std::unique_ptr<Tabele> noweTabele() {
   return std::make_unique<Tabele>();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -39,6 +40,14 @@ namespace fs = std::filesystem;
 class Program : public zgniotek::test::Uruchomienie {
  protected:
   Program() : Uruchomienie({ZGNIOTEK}) {}
+
+  // The program run with `klawisze` and the read failure `awaria` of
+  // tests/awaria_odczytu.cpp.
+  zgniotek::test::Wynik zAwaria(const char* awaria, const std::string& klawisze) {
+    return koniec(uruchomWTle(klawisze, {"env", std::string("LD_PRELOAD=") + AWARIA_ODCZYTU,
+                                         std::string("AWARIA=") + awaria,
+                                         "ASAN_OPTIONS=verify_asan_link_order=0", ZGNIOTEK}));
+  }
 };
 
 constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
@@ -268,13 +277,48 @@ TEST_F(Program, BladDrugiegoOdczytuWejscia) {
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
 
-  const Wynik wynik = koniec(uruchomWTle("1", {"env", std::string("LD_PRELOAD=") + AWARIA_ODCZYTU,
-                                               "ASAN_OPTIONS=verify_asan_link_order=0", ZGNIOTEK}));
+  const Wynik wynik = zAwaria("drugie_otwarcie", "1");
 
   EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: to jest katalog.\n");
   EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
   EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
   EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// A read in the middle of a regular file, which several threads read at once, fails: the
+// failure is said, as of a read in turn, and nothing is replaced, in both operations.
+TEST_F(Program, BladOdczytuWSrodkuPliku) {
+  cpu_set_t procesory;
+  if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
+    GTEST_SKIP() << "on one processor the files are read in turn, never at an offset";
+  }
+  std::string duzy;
+  while (duzy.size() < 3 * (std::size_t{1} << 20)) {
+    duzy += "abracadabra\n";
+  }
+  zapisz("plik_do_kompresji.txt", duzy);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+  Wynik wynik = zAwaria("odczyt_od", "1");
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna odczytac pliku plik_do_kompresji.txt: "
+            "blad wejscia/wyjscia (kod 5).\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+
+  std::string skompresowany;
+  while (skompresowany.size() < 3 * (std::size_t{1} << 20)) {
+    skompresowany += "0000\n";
+  }
+  zapisz("plik_po_kompresji.txt", skompresowany);
+  zapisz("slownik.txt", "97 0\n");
+  zapisz("plik_po_dekompresji.txt", "stary\n");
+  wynik = zAwaria("odczyt_od", "2");
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna odczytac pliku plik_po_kompresji.txt: "
+            "blad wejscia/wyjscia (kod 5).\n");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
 }
 
 // The line a user without rights meets most, from a real user without them: the tests may

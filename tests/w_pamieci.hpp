@@ -27,12 +27,13 @@ struct PlikiKompresji {
   bool zapisane = false;         // the writer and its buffer finished
 };
 
-// Compresses `plik`, read in blocks of `blok` bytes, on `watki` threads: census, codes,
-// compressed file and dictionary.
-inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki) {
+// Compresses `plik`, read in blocks of `blok` bytes (at any offset, with `wszedzie`), on
+// `watki` threads: census, codes, compressed file and dictionary.
+inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki,
+                                 bool wszedzie = false) {
   PlikiKompresji pliki{noweTabele(), {}, {}, 0, false};
   Spis spis;
-  CzytnikKawalkow spisu(zrodloZTekstu(plik), blok);
+  CzytnikKawalkow spisu = czytnikTekstu(plik, blok, wszedzie);
   policzWszystko(spis, spisu, watki);
   spis.zapisz(*pliki.tabele);
   utworzKody(*pliki.tabele);
@@ -44,7 +45,7 @@ inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsi
         return true;
       },
       najwiecejNaKrok(kody));
-  CzytnikKawalkow zapisu(zrodloZTekstu(plik), blok);
+  CzytnikKawalkow zapisu = czytnikTekstu(plik, blok, wszedzie);
   pliki.zapisane =
       zakodujWszystko(zapisu, kody, watki, bufor, pliki.bez_wiersza) && bufor.dokoncz();
   pliki.slownik = tekstSlownika(*pliki.tabele);
@@ -58,10 +59,10 @@ struct Dekompresja {
   std::string tekst;
 };
 
-// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes, on `watki`
-// threads.
+// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes (at any
+// offset, with `wszedzie`), on `watki` threads.
 inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, std::size_t blok,
-                            unsigned watki) {
+                            unsigned watki, bool wszedzie = false) {
   const TablicaDekodowania tablica(t);
   Dekompresja wynik{Dekodowanie::gotowe, false, {}};
   BuforZapisu bufor(
@@ -70,7 +71,7 @@ inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, s
         return true;
       },
       tablica.najwiecejNaKrok());
-  CzytnikKawalkow czytnik(zrodloZTekstu(skompresowany), blok);
+  CzytnikKawalkow czytnik = czytnikTekstu(skompresowany, blok, wszedzie);
   wynik.koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
   wynik.dokonczona = bufor.dokoncz();
   return wynik;

@@ -200,8 +200,9 @@ struct Kompresja {
   bool operator==(const Kompresja&) const = default;
 };
 
-Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_t blok) {
-  const test::PlikiKompresji pliki = test::skompresuj(tekst, blok, watki);
+Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_t blok,
+                            bool wszedzie) {
+  const test::PlikiKompresji pliki = test::skompresuj(tekst, blok, watki, wszedzie);
   const Tabele& t = *pliki.tabele;
   Kompresja k{
       {}, t.pominiete_ponad_limit, t.pominiete_za_nul, pliki.skompresowany, pliki.bez_wiersza};
@@ -213,10 +214,10 @@ Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_
   return k;
 }
 
-// On any number of threads a compression gives the census and the bytes of one thread, read
-// in blocks of a few hundred bytes, so that runs are many and end anywhere: inside a line
-// longer than a piece, at a NUL, around the 100th new character and after it, at the file's
-// end inside a piece.
+// On any number of threads, and reading at any offset or in turn, a compression gives the
+// census and the bytes of one thread reading in turn, read in blocks of a few hundred bytes,
+// so that runs are many and end anywhere: inside a line longer than a piece, at a NUL,
+// around the 100th new character and after it, at the file's end inside a piece.
 TEST(Kodowanie, WatkiDajaTeSamePliki) {
   std::mt19937_64 losuj(2612);
   int ponad_limit = 0;
@@ -238,11 +239,14 @@ TEST(Kodowanie, WatkiDajaTeSamePliki) {
       tekst += bajt;
     }
     const std::size_t blok = 1 + losuj() % 3000;
-    const Kompresja jeden = skompresujWatkami(tekst, 1, blok);
+    const Kompresja jeden = skompresujWatkami(tekst, 1, blok, false);
     ponad_limit += jeden.pominiete_ponad_limit > 0 ? 1 : 0;
-    for (const unsigned watki : {2u, 3u, 8u}) {
-      ASSERT_TRUE(skompresujWatkami(tekst, watki, blok) == jeden)
-          << "proba " << proba << ", " << watki << " threads, blocks of " << blok;
+    for (const bool wszedzie : {false, true}) {
+      for (const unsigned watki : {1u, 2u, 3u, 8u}) {
+        ASSERT_TRUE(skompresujWatkami(tekst, watki, blok, wszedzie) == jeden)
+            << "proba " << proba << ", " << watki << " threads, blocks of " << blok
+            << (wszedzie ? ", read at any offset" : ", read in turn");
+      }
     }
   }
   EXPECT_GT(ponad_limit, 20);
