@@ -76,4 +76,58 @@ bool BuforZapisu::przekaz(const char* dane, std::size_t ile) {
   return dobrze;
 }
 
+bool BuforZapisu::oddajStrony() {
+  const auto zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
+  const std::size_t strony = zebrane / system::kStrona * system::kStrona;
+  const char* const reszta = poczatek_ + strony;
+  const bool dobrze = oddaj(poczatek_, strony);
+  // Whole pages later, the block starts where it did, before the rest.
+  zacznijBlok();
+  assert(poczatek_ <= reszta);
+  std::memmove(poczatek_, reszta, zebrane - strony);
+  pisz_ = poczatek_ + (zebrane - strony);
+  return dobrze;
+}
+
+bool BuforZapisu::przekazStronami(char* dane, std::size_t ile) {
+  static_assert(kPrzedPrzekazem >= system::kStrona, "a page gathered fits before the data");
+  if (ile == 0) {
+    // Not even room before it need be there.
+    return true;
+  }
+  auto zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
+  if (przekazane_ % system::kStrona != 0 || zebrane >= system::kStrona) {
+    // Written so far otherwise: whole pages from here on.
+    if (!oddajStrony() || przekazane_ % system::kStrona != 0) {
+      return przekaz(dane, ile);
+    }
+    zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
+  }
+  char* const od = dane - zebrane;
+  const std::size_t obok = system::doStrony(od, przekazane_);
+  if (obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko) {
+    // Too near the place of its offset in a page: through the buffer, a block at a time.
+    while (ile > 0) {
+      const std::size_t czesc =
+          std::min(ile, kRozmiarBuforaZapisu - static_cast<std::size_t>(pisz_ - poczatek_));
+      std::memcpy(pisz_, dane, czesc);
+      pisz_ += czesc;
+      dane += czesc;
+      ile -= czesc;
+      if (!oddajStrony()) {
+        return false;
+      }
+    }
+    return true;
+  }
+  std::memmove(od, poczatek_, zebrane);
+  const std::size_t wszystkie = zebrane + ile;
+  const std::size_t strony = wszystkie / system::kStrona * system::kStrona;
+  const bool dobrze = oddaj(od, strony);
+  zacznijBlok();
+  std::memcpy(pisz_, od + strony, wszystkie - strony);
+  pisz_ += wszystkie - strony;
+  return dobrze;
+}
+
 }  // namespace zgniotek

@@ -17,6 +17,9 @@ constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
 constexpr std::size_t kBajtowNaKrok = std::size_t{16} << 10;
 
 // A step writes at pisz() and hands back where it stopped; full blocks go to the sink.
+// Bytes of room before the data handed to BuforZapisu::przekazStronami() (a page).
+constexpr std::size_t kPrzedPrzekazem = 4096;
+
 class BuforZapisu {
  public:
   // Takes `ile` bytes at `dane`; false when they could not be written.
@@ -37,12 +40,20 @@ class BuforZapisu {
   // Hands on what is gathered, then the `ile` bytes at `dane` as they are, without a copy:
   // for outputs made elsewhere in large parts. False on a failed write.
   bool przekaz(const char* dane, std::size_t ile);
+  // The same in whole pages of the file: what is gathered, then the `ile` bytes at `dane` up
+  // to the last page they fill, each write starting a page; the rest waits for the next. The
+  // kPrzedPrzekazem bytes before `dane` are room that it may overwrite, so that what is
+  // gathered goes there without a copy of the rest (where `ile` is 0, `dane` may be null).
+  // False on a failed write.
+  bool przekazStronami(char* dane, std::size_t ile);
 
  private:
   // Hands `ile` bytes to the sink, counting them.
   bool oddaj(const char* dane, std::size_t ile);
   // Starts an empty block after what has been handed on.
   void zacznijBlok();
+  // Hands on the whole pages gathered and starts a block with the rest.
+  bool oddajStrony();
 
   // Bytes by which data may be off the place in a page of its file offset and be copied by
   // the kernel many times slower (31): przekaz() copies such data into the buffer instead.

@@ -174,7 +174,7 @@ namespace {
 struct PorcjaKodowania {
   Blok blok;                // what the reader read into it
   std::string_view dane;    // the run in it
-  std::vector<char> wynik;  // its codes; grows to what the longest run needed
+  std::vector<char> wynik;  // room before its codes, and the codes; grows to the longest run's
   std::size_t zapisane = 0;
   std::int64_t bez_wiersza = 0;
 };
@@ -186,10 +186,10 @@ void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
   p.bez_wiersza = 0;
   // Room for `ile` more bytes after those written, the buffer grown if need be.
   const auto miejsce = [&p](std::size_t ile) {
-    if (p.wynik.size() < p.zapisane + ile) {
-      p.wynik.resize(p.zapisane + ile);
+    if (p.wynik.size() < kPrzedPrzekazem + p.zapisane + ile) {
+      p.wynik.resize(kPrzedPrzekazem + p.zapisane + ile);
     }
-    return p.wynik.data() + p.zapisane;
+    return p.wynik.data() + kPrzedPrzekazem + p.zapisane;
   };
   std::size_t w_kawalku = 0;
   rozdzielCiag(
@@ -239,7 +239,7 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
       [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
-        return bufor.przekaz(p.wynik.data(), p.zapisane);
+        return bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
       });
 }
 

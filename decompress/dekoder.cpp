@@ -499,7 +499,7 @@ namespace {
 struct PorcjaDekodowania {
   Blok blok;                   // what the reader read into it
   std::string_view dane;       // the run in it
-  std::vector<char> wynik;     // what it writes
+  std::vector<char> wynik;     // room before what it writes, and what it writes
   std::size_t zapisane = 0;    // bytes of it
   bool przepelnienie = false;  // the accumulator overflowed
   Slowo koniec{};              // the accumulator after the run
@@ -514,18 +514,19 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
   }
   p.dekoder->zacznijOd(poczatek);
   // The buffer only grows: a shorter run leaves it as it is, with nothing to fill again.
-  const std::size_t miejsce = tablica.najwiecejNa(p.dane.size());
+  const std::size_t miejsce = kPrzedPrzekazem + tablica.najwiecejNa(p.dane.size());
   if (p.wynik.size() < miejsce) {
     p.wynik.resize(miejsce);
   }
-  char* wyjscie = p.wynik.data();
+  char* const od = p.wynik.data() + kPrzedPrzekazem;
+  char* wyjscie = od;
   const auto dekoduj = [&](std::string_view bajty) {
     wyjscie = p.dekoder->dekoduj(bajty, wyjscie);
     return wyjscie != nullptr;
   };
   p.przepelnienie = !rozdzielCiag(
       ciagZ(p.dane), [&](const Kawalek& linia) { return dekoduj(linia.tresc()); }, dekoduj);
-  p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - p.wynik.data());
+  p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - od);
   p.koniec = p.dekoder->stan();
 }
 
@@ -555,7 +556,7 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
           }
         }
         stan = p.koniec;
-        if (!bufor.przekaz(p.wynik.data(), p.zapisane)) {
+        if (!bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane)) {
           wynik = Dekodowanie::blad_zapisu;
           return false;
         }
