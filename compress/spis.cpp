@@ -1,6 +1,9 @@
 #include "compress/spis.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bitset>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -161,12 +164,22 @@ void Spis::dolacz(Spis& dalej) {
   za_nul_ += dalej.za_nul_;
 }
 
-void Spis::wyczysc() {
+void Spis::wyczysc(const std::bitset<256>& znane) {
   przeniesPary();
   ilosc_.fill(0);
-  widziany_.fill(false);
+  for (std::size_t bajt = 0; bajt < 256; ++bajt) {
+    widziany_[bajt] = znane[bajt];
+  }
   roznych_ = 0;
   za_nul_ = 0;
+}
+
+std::bitset<256> Spis::znane() const {
+  std::bitset<256> znane;
+  for (std::size_t bajt = 0; bajt < 256; ++bajt) {
+    znane[bajt] = widziany_[bajt];
+  }
+  return znane;
 }
 
 void Spis::policzWszystko(CzytnikKawalkow& czytnik) {
@@ -194,16 +207,30 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
   }
   // A slot for each thread.
   std::vector<PorcjaSpisu> porcje(watki);
+  // The byte values that the runs joined so far have met, for the runs counted meanwhile:
+  // those come after them, so these take no row there. Bits are only ever added.
+  std::array<std::atomic<std::uint64_t>, 4> znane{};
   wKolejnosci(
       watki, porcje,
       [&](std::uint64_t numer, PorcjaSpisu& p) { czytnik.czytajBlok(numer, p.blok); },
       [&](PorcjaSpisu& p) { return czytnik.wezBlok(p.blok, p.dane); },
-      [](PorcjaSpisu& p) {
-        p.spis->wyczysc();
+      [&](PorcjaSpisu& p) {
+        std::bitset<256> przed;
+        for (std::size_t bajt = 0; bajt < 256; ++bajt) {
+          przed[bajt] =
+              ((znane[bajt / 64].load(std::memory_order_relaxed) >> (bajt % 64)) & 1) != 0;
+        }
+        p.spis->wyczysc(przed);
         p.spis->policz(ciagZ(p.dane));
       },
       [&](PorcjaSpisu& p) {
         spis.dolacz(*p.spis);
+        const std::bitset<256> po = spis.znane();
+        for (std::size_t bajt = 0; bajt < 256; ++bajt) {
+          if (po[bajt]) {
+            znane[bajt / 64].fetch_or(std::uint64_t{1} << (bajt % 64), std::memory_order_relaxed);
+          }
+        }
         return true;
       });
 }

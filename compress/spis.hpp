@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,8 +36,13 @@ class Spis {
   // there, while rows are free. Leaves `dalej` to be emptied.
   void dolacz(Spis& dalej);
 
-  // Empties the census for other pieces, keeping its table of pairs.
-  void wyczysc();
+  // Empties the census for other pieces, keeping its table of pairs: pieces that follow
+  // those in which the byte values `znane` have been met, which take no row here (those
+  // pieces gave them theirs), so that their first appearance here need not be looked for.
+  void wyczysc(const std::bitset<256>& znane = {});
+
+  // The byte values met.
+  std::bitset<256> znane() const;
 
   // Puts the rows, their counts and what was left out into the tables.
   void zapisz(Tabele& t);
