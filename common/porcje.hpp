@@ -32,9 +32,13 @@ constexpr unsigned kMaksWatkow = 8;
 // Milliseconds between two looks of the waiting calling thread at the progress line (50).
 constexpr int kPilnujCoMs = 50;
 
-// Times a thread looks at a turn it waits for before it sleeps (4000, a few tens of
+// Times a thread looks at a turn it waits for before it sleeps (4000, about a hundred
 // microseconds): a sleeping thread wakes late, and most turns come sooner.
 constexpr int kObrotowCzekania = 4000;
+
+// Microseconds before the turn before is due to end at which a thread stops sleeping and
+// looks for it (40): about the time a sleeping thread takes to wake.
+constexpr int kBudzenieUs = 40;
 
 // Bytes of a file in one chunk (512 KiB): its slot holds it and what it comes to, and the
 // slots of all threads stay within a few tens of megabytes.
@@ -49,6 +53,8 @@ unsigned watkiMaszyny();
 struct Kolej {
   std::uint64_t zaczete = 0;
   std::atomic<std::uint64_t> skonczone{0};
+  std::chrono::steady_clock::time_point od{};  // when the turn under way began
+  std::chrono::steady_clock::duration trwa{};  // how long a turn takes, as the last ones went
 };
 
 // Takes chunks one after another with `wez(porcja)` (false: none is left), processes each with
@@ -137,6 +143,10 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, W
       if (pominieta()) {
         return false;
       }
+      const auto doczekana = [&] { return pominieta() || kolej.skonczone == numer; };
+      // Asleep again until the turn before is about to end, as the turns before went.
+      budzik.wait_until(blokada, kolej.od + kolej.trwa - std::chrono::microseconds(kBudzenieUs),
+                        doczekana);
       if (kolej.skonczone.load(std::memory_order_relaxed) != numer) {
         blokada.unlock();
         for (int i = 0;
@@ -145,17 +155,19 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, W
           system::chwila();
         }
         blokada.lock();
-        budzik.wait(blokada, [&] { return pominieta() || kolej.skonczone == numer; });
+        budzik.wait(blokada, doczekana);
       }
       if (pominieta()) {
         return false;
       }
       kolej.zaczete = numer + 1;
+      kolej.od = std::chrono::steady_clock::now();
       nastepny.notify_one();
       return true;
     };
     const auto skoncz = [&](Kolej& kolej, std::uint64_t numer) {
       kolej.skonczone.store(numer + 1, std::memory_order_release);
+      kolej.trwa = (3 * kolej.trwa + (std::chrono::steady_clock::now() - kolej.od)) / 4;
       nastepny.notify_one();
     };
     for (std::uint64_t numer = ktory; dalej && numer < koniec; numer += ile) {
