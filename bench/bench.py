@@ -285,8 +285,8 @@ def main():
     # The processors this run may use (taskset -c 0,1 python3 bench/bench.py: two), as
     # zgniotek counts them.
     cores = len(os.sched_getaffinity(0))
-    print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads to read, count, encode or "
-          f"decode and write")
+    print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads to count or decode, "
+          f"{min(cores, 4)} to encode")
     results = []
     for path in files:
         results.append(bench_file(path, program, runs, args.work, floor_program))

@@ -231,7 +231,7 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
     return zakodujWszystko(czytnik, kody, bufor, bez_wiersza);
   }
   // A slot for each thread.
-  std::vector<PorcjaKodowania> porcje(watki);
+  std::vector<PorcjaKodowania> porcje(std::min(watki, kMaksWatkowKodowania));
   return wKolejnosci(
       watki, porcje,
       [&](std::uint64_t numer, PorcjaKodowania& p) { czytnik.czytajBlok(numer, p.blok); },

@@ -87,12 +87,16 @@ constexpr std::size_t kBajtowPorcjiKodowania = std::size_t{128} << 10;
 // are shorter, so that the slots of all threads stay within a few tens of megabytes.
 constexpr std::size_t kWyjsciaPorcjiKodowania = std::size_t{2} << 20;
 
+// Threads that encode at the most (4): the writes of the codes go one at a time, a few
+// threads encode as fast as those go, and more only crowd the memory that the writes need.
+constexpr unsigned kMaksWatkowKodowania = 4;
+
 // The bytes of input in one run encoded apart with the codes `kody`.
 std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody);
 
-// The same on `watki` threads, with the same bytes and the same count: the runs of pieces
-// that `czytnik` gives are encoded side by side, each into a buffer of its own, and handed to
-// `bufor` in order.
+// The same on `watki` threads (kMaksWatkowKodowania at the most), with the same bytes and
+// the same count: the runs of pieces that `czytnik` gives are encoded side by side, each into
+// a buffer of its own, and handed to `bufor` in order.
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
                      BuforZapisu& bufor, std::int64_t& bez_wiersza);
 
