@@ -57,23 +57,32 @@ bool BuforZapisu::przekaz(const char* dane, std::size_t ile) {
   }
   // Bytes a few past the place of their offset in a page would be copied slowly: those
   // few go through the buffer, which then starts at the right place.
-  const std::size_t obok = system::doStrony(dane, przekazane_);
-  if (obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko) {
-    while (ile > 0) {
-      const std::size_t czesc = std::min(ile, kRozmiarBuforaZapisu);
-      std::memcpy(pisz_, dane, czesc);
-      pisz_ += czesc;
-      dane += czesc;
-      ile -= czesc;
-      if (!dokoncz()) {
-        return false;
-      }
-    }
-    return true;
+  if (zaBlisko(dane)) {
+    return przepisz(dane, ile, false);
   }
   const bool dobrze = oddaj(dane, ile);
   zacznijBlok();
   return dobrze;
+}
+
+bool BuforZapisu::zaBlisko(const char* dane) const {
+  const std::size_t obok = system::doStrony(dane, przekazane_);
+  return obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko;
+}
+
+bool BuforZapisu::przepisz(const char* dane, std::size_t ile, bool stronami) {
+  while (ile > 0) {
+    const std::size_t czesc =
+        std::min(ile, kRozmiarBuforaZapisu - static_cast<std::size_t>(pisz_ - poczatek_));
+    std::memcpy(pisz_, dane, czesc);
+    pisz_ += czesc;
+    dane += czesc;
+    ile -= czesc;
+    if (!(stronami ? oddajStrony() : dokoncz())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool BuforZapisu::oddajStrony() {
@@ -104,21 +113,8 @@ bool BuforZapisu::przekazStronami(char* dane, std::size_t ile) {
     zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
   }
   char* const od = dane - zebrane;
-  const std::size_t obok = system::doStrony(od, przekazane_);
-  if (obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko) {
-    // Too near the place of its offset in a page: through the buffer, a block at a time.
-    while (ile > 0) {
-      const std::size_t czesc =
-          std::min(ile, kRozmiarBuforaZapisu - static_cast<std::size_t>(pisz_ - poczatek_));
-      std::memcpy(pisz_, dane, czesc);
-      pisz_ += czesc;
-      dane += czesc;
-      ile -= czesc;
-      if (!oddajStrony()) {
-        return false;
-      }
-    }
-    return true;
+  if (zaBlisko(od)) {
+    return przepisz(dane, ile, true);
   }
   std::memmove(od, poczatek_, zebrane);
   const std::size_t wszystkie = zebrane + ile;

@@ -54,6 +54,12 @@ class BuforZapisu {
   void zacznijBlok();
   // Hands on the whole pages gathered and starts a block with the rest.
   bool oddajStrony();
+  // Whether bytes at `dane` for the next file offset lie a few off the place of that offset
+  // in a page, which the kernel copies many times slower.
+  bool zaBlisko(const char* dane) const;
+  // Copies the `ile` bytes at `dane` through the buffer, handing on what is gathered each
+  // time it is full: all of it, or its whole pages (`stronami`).
+  bool przepisz(const char* dane, std::size_t ile, bool stronami);
 
   // Bytes by which data may be off the place in a page of its file offset and be copied by
   // the kernel many times slower (31): przekaz() copies such data into the buffer instead.

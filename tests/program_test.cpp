@@ -292,11 +292,15 @@ TEST_F(Program, BladOdczytuWSrodkuPliku) {
   if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
     GTEST_SKIP() << "on one processor the files are read in turn, never at an offset";
   }
-  std::string duzy;
-  while (duzy.size() < 3 * (std::size_t{1} << 20)) {
-    duzy += "abracadabra\n";
-  }
-  zapisz("plik_do_kompresji.txt", duzy);
+  // Lines `linia` over 3 MiB: blocks past the one where reads start failing.
+  const auto duzy = [](const std::string& linia) {
+    std::string tekst;
+    while (tekst.size() < 3 * (std::size_t{1} << 20)) {
+      tekst += linia;
+    }
+    return tekst;
+  };
+  zapisz("plik_do_kompresji.txt", duzy("abracadabra\n"));
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
   Wynik wynik = zAwaria("odczyt_od", "1");
@@ -307,11 +311,7 @@ TEST_F(Program, BladOdczytuWSrodkuPliku) {
   EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
   EXPECT_EQ(pliki(), kPoKompresji);
 
-  std::string skompresowany;
-  while (skompresowany.size() < 3 * (std::size_t{1} << 20)) {
-    skompresowany += "0000\n";
-  }
-  zapisz("plik_po_kompresji.txt", skompresowany);
+  zapisz("plik_po_kompresji.txt", duzy("0000\n"));
   zapisz("slownik.txt", "97 0\n");
   zapisz("plik_po_dekompresji.txt", "stary\n");
   wynik = zAwaria("odczyt_od", "2");
