@@ -239,7 +239,9 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
       [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
-        return bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
+        // A slot that wrote nothing may have no room either.
+        return p.zapisane == 0 ||
+               bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
       });
 }
 
