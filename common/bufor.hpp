@@ -16,10 +16,10 @@ constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
 // bounds the room that step needs in the output buffer.
 constexpr std::size_t kBajtowNaKrok = std::size_t{16} << 10;
 
-// A step writes at pisz() and hands back where it stopped; full blocks go to the sink.
 // Bytes of room before the data handed to BuforZapisu::przekazStronami() (a page).
 constexpr std::size_t kPrzedPrzekazem = 4096;
 
+// A step writes at pisz() and hands back where it stopped; full blocks go to the sink.
 class BuforZapisu {
  public:
   // Takes `ile` bytes at `dane`; false when they could not be written.

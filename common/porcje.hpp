@@ -134,9 +134,10 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, W
     std::condition_variable& budzik = watki_[ktory].budzik;
     std::condition_variable& nastepny = watki_[(ktory + 1) % ile].budzik;
     // Waits for the turn of the chunk `numer`, holding the lock when it returns: asleep
-    // until the chunk before has begun its turn, then looking on without the lock until
-    // that turn ends, since a thread woken from its sleep takes its turn late. True when
-    // the turn has come, false when the chunk is not to be taken or handed on.
+    // until the chunk before has begun its turn and again until that turn is about to end,
+    // then looking on without the lock until it ends, since a thread woken from its sleep
+    // takes its turn late. True when the turn has come, false when the chunk is not to be
+    // taken or handed on.
     const auto czekaj = [&](Kolej& kolej, std::uint64_t numer) {
       const auto pominieta = [&] { return !dalej || numer >= koniec; };
       budzik.wait(blokada, [&] { return pominieta() || kolej.zaczete >= numer; });

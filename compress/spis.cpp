@@ -1,13 +1,12 @@
 #include "compress/spis.hpp"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <bitset>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "common/nazwy.hpp"
@@ -208,29 +207,26 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
   // A slot for each thread.
   std::vector<PorcjaSpisu> porcje(watki);
   // The byte values that the runs joined so far have met, for the runs counted meanwhile:
-  // those come after them, so these take no row there. Bits are only ever added.
-  std::array<std::atomic<std::uint64_t>, 4> znane{};
+  // those come after them, so these take no row there. Values are only ever added.
+  std::mutex zamek_znanych;
+  std::bitset<256> znane;
   wKolejnosci(
       watki, porcje,
       [&](std::uint64_t numer, PorcjaSpisu& p) { czytnik.czytajBlok(numer, p.blok); },
       [&](PorcjaSpisu& p) { return czytnik.wezBlok(p.blok, p.dane); },
       [&](PorcjaSpisu& p) {
         std::bitset<256> przed;
-        for (std::size_t bajt = 0; bajt < 256; ++bajt) {
-          przed[bajt] =
-              ((znane[bajt / 64].load(std::memory_order_relaxed) >> (bajt % 64)) & 1) != 0;
+        {
+          const std::lock_guard<std::mutex> blokada(zamek_znanych);
+          przed = znane;
         }
         p.spis->wyczysc(przed);
         p.spis->policz(ciagZ(p.dane));
       },
       [&](PorcjaSpisu& p) {
         spis.dolacz(*p.spis);
-        const std::bitset<256> po = spis.znane();
-        for (std::size_t bajt = 0; bajt < 256; ++bajt) {
-          if (po[bajt]) {
-            znane[bajt / 64].fetch_or(std::uint64_t{1} << (bajt % 64), std::memory_order_relaxed);
-          }
-        }
+        const std::lock_guard<std::mutex> blokada(zamek_znanych);
+        znane = spis.znane();
         return true;
       });
 }

@@ -191,6 +191,8 @@ void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
     }
     return p.wynik.data() + kPrzedPrzekazem + p.zapisane;
   };
+  // The room before the codes is there even when the run gives none.
+  miejsce(0);
   std::size_t w_kawalku = 0;
   rozdzielCiag(
       ciagZ(p.dane),
@@ -239,9 +241,7 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
       [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
-        // A slot that wrote nothing may have no room either.
-        return p.zapisane == 0 ||
-               bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
+        return bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
       });
 }
 
