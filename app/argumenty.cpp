@@ -20,9 +20,10 @@ constexpr char kUzycie[] =
     "  1  kompresja: plik_do_kompresji.txt -> plik_po_kompresji.txt i slownik.txt\n"
     "  2  dekompresja: plik_po_kompresji.txt i slownik.txt -> plik_po_dekompresji.txt\n"
     "\n"
-    "Wszystkie cztery pliki sa w biezacym folderze. Plik moze miec najwyzej %d roznych\n"
-    "znakow i jest czytany kawalkami po najwyzej %zu bajtow. Plik po kompresji jest okolo\n"
-    "piec razy wiekszy od tekstu: to czytelny kod, nie oszczednosc miejsca.\n"
+    "Wszystkie cztery pliki sa w biezacym folderze. Kazdy tekst wraca bajt w bajt (w Windows\n"
+    "z jego konwencjami trybu tekstowego). Pliki sa czytane kawalkami po najwyzej %zu\n"
+    "bajtow, a slownik ma najwyzej %d wierszy. Plik po kompresji jest okolo piec razy\n"
+    "wiekszy od tekstu: to czytelny kod, nie oszczednosc miejsca.\n"
     "\n"
     "Wiecej: man zgniotek\n";
 
@@ -34,7 +35,7 @@ bool jest(const char* argument, const char* slowo) {
 
 int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, std::FILE* bledy) {
   if (argc == 2 && (jest(argv[1], "--help") || jest(argv[1], "-h"))) {
-    std::fprintf(wyjscie, kUzycie, kMaksZnakow, kMaksKawalka);
+    std::fprintf(wyjscie, kUzycie, kMaksKawalka, kMaksZnakow);
     return std::fflush(wyjscie) == 0 ? 0 : 1;
   }
   if (argc == 2 && jest(argv[1], "--version")) {

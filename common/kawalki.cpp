@@ -32,12 +32,7 @@ std::size_t miejsceReszty(const char* bufor, std::uint64_t pozycja, std::size_t 
 }  // namespace
 
 Kawalek nastepnyKawalek(std::string_view dane) {
-  const std::string_view kawalek = dane.substr(0, dlugoscKawalka(dane));
-  const void* nul = std::memchr(kawalek.data(), '\0', kawalek.size());
-  const std::size_t dlugosc =
-      nul == nullptr ? kawalek.size()
-                     : static_cast<std::size_t>(static_cast<const char*>(nul) - kawalek.data());
-  return {kawalek, dlugosc};
+  return {dane.substr(0, dlugoscKawalka(dane))};
 }
 
 bool odetnijKawalek(std::string_view& ciag, Kawalek& linia) {
@@ -47,10 +42,6 @@ bool odetnijKawalek(std::string_view& ciag, Kawalek& linia) {
   linia = nastepnyKawalek(ciag);
   ciag.remove_prefix(linia.dane.size());
   return true;
-}
-
-Ciag ciagZ(std::string_view dane) {
-  return {dane, std::memchr(dane.data(), '\0', dane.size()) == nullptr};
 }
 
 CzytnikKawalkow::CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku)
@@ -86,7 +77,7 @@ bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   return true;
 }
 
-bool CzytnikKawalkow::nastepnyCiag(Ciag& ciag) {
+bool CzytnikKawalkow::nastepnyCiag(std::string_view& ciag) {
   if (!koniec_pliku_) {
     dopelnij();
   }
@@ -96,7 +87,7 @@ bool CzytnikKawalkow::nastepnyCiag(Ciag& ciag) {
   std::string_view dane(bufor_.data() + poczatek_, koniec_ - poczatek_);
   dane = dane.substr(0, dlugoscCiagu(dane, koniec_pliku_));
   poczatek_ += dane.size();
-  ciag = ciagZ(dane);
+  ciag = dane;
   return true;
 }
 

@@ -1,11 +1,10 @@
 // Every file is read in pieces, exactly as a line read of at most 999 bytes returns them: a
-// piece ends just after a line feed, after 999 bytes or at the end of the file. Only the
-// bytes before the first NUL of a piece count; the rest of that piece is never looked at.
+// piece ends just after a line feed, after 999 bytes or at the end of the file. Every byte of
+// a piece counts, a NUL like any other.
 //
 // The reader takes the file in large blocks and cuts the pieces itself, so a file of any
 // size costs one copy of its bytes. It hands out single pieces, or runs of whole pieces
-// that a phase takes at once: in a run without a NUL every byte counts, and only the
-// pieces' ends matter.
+// that a phase takes at once, where only the pieces' ends matter.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +24,6 @@ constexpr std::size_t kRozmiarBloku = std::size_t{1} << 20;
 
 struct Kawalek {
   std::string_view dane;  // the whole piece, line feed included
-  std::size_t dlugosc;    // bytes before its first NUL: the part every phase looks at
-
-  std::string_view tresc() const { return dane.substr(0, dlugosc); }
 };
 
 // The piece that starts `dane`, which holds at least kMaksKawalka bytes, or all that is left
@@ -45,15 +41,6 @@ struct Blok {
   std::size_t przeczytane = 0;  // bytes read from there, at bufor's `poczatek`
   std::size_t poczatek = 0;
 };
-
-// Whole pieces, one after the other.
-struct Ciag {
-  std::string_view dane;
-  bool bez_nul;  // no NUL in it: every byte counts
-};
-
-// The run of whole pieces `dane`, and whether it holds a NUL.
-Ciag ciagZ(std::string_view dane);
 
 class CzytnikKawalkow {
  public:
@@ -81,11 +68,10 @@ class CzytnikKawalkow {
 
   // The next run of whole pieces, as many as the buffer holds (about one block); false
   // when no byte is left. The run stays valid until the next call.
-  bool nastepnyCiag(Ciag& ciag);
+  bool nastepnyCiag(std::string_view& dane);
 
   // The same, read straight into `dokad`, which it sizes to a block and the unfinished piece
-  // before it: the run stays valid as long as `dokad` does, whatever is read next. Whether
-  // it holds a NUL is left to ciagZ(), so that another thread may look.
+  // before it: the run stays valid as long as `dokad` does, whatever is read next.
   bool nastepnyCiag(std::vector<char>& dokad, std::string_view& dane);
 
   // Blocks of a file read by several threads, each block's run taken in turn; a reader
@@ -115,46 +101,19 @@ class CzytnikKawalkow {
   std::uint64_t ciecie_ = 0;  // the file offset where the blocks' runs have got to
 };
 
-// Hands the bytes of `ciag` that count on: a run without NUL whole to `bajtom(dane)`, a run
-// with a NUL piece by piece to `kawalkowi(kawalek)`. Stops, returning false, as soon as
-// either does.
-template <typename Kawalkowi, typename Bajtom>
-bool rozdzielCiag(const Ciag& ciag, Kawalkowi&& kawalkowi, Bajtom&& bajtom) {
-  if (ciag.bez_nul) {
-    return bajtom(ciag.dane);
-  }
-  std::string_view reszta = ciag.dane;
-  Kawalek linia{};
-  while (odetnijKawalek(reszta, linia)) {
-    if (!kawalkowi(linia)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Hands every byte that counts to `krok(dane, caly_kawalek)`, in order: a run without NUL
-// in parts of at most `najwiecej` bytes (caly_kawalek false: the pieces' ends are the
-// caller's to find), a run with a NUL piece by piece, the bytes of each before its NUL
-// (caly_kawalek true). Stops, returning false, as soon as `krok` does.
+// Hands every run of whole pieces that `czytnik` reads to `krok(dane)`, in parts of at most
+// `najwiecej` bytes, in order: the pieces' ends are the caller's to find. Stops, returning
+// false, as soon as `krok` does.
 template <typename Krok>
 bool kazdyKrok(CzytnikKawalkow& czytnik, std::size_t najwiecej, Krok&& krok) {
-  Ciag ciag{};
+  std::string_view ciag;
   while (czytnik.nastepnyCiag(ciag)) {
-    const bool dalej = rozdzielCiag(
-        ciag, [&](const Kawalek& linia) { return krok(linia.tresc(), true); },
-        [&](std::string_view reszta) {
-          while (!reszta.empty()) {
-            const std::string_view czesc = reszta.substr(0, najwiecej);
-            reszta.remove_prefix(czesc.size());
-            if (!krok(czesc, false)) {
-              return false;
-            }
-          }
-          return true;
-        });
-    if (!dalej) {
-      return false;
+    while (!ciag.empty()) {
+      const std::string_view czesc = ciag.substr(0, najwiecej);
+      ciag.remove_prefix(czesc.size());
+      if (!krok(czesc)) {
+        return false;
+      }
     }
   }
   return true;

@@ -191,6 +191,13 @@ PlikDoOdczytu::~PlikDoOdczytu() {
   }
 }
 
+std::uint64_t PlikDoOdczytu::nieprzeczytane() const {
+  if (plik_ == nullptr || blad() != 0 || dlugosc_ == 0) {
+    return 0;
+  }
+  return system::zaZnakiemKonca(nazwa_, przeczytane());
+}
+
 std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
   if (plik_ == nullptr || blad() != 0) {
     return 0;

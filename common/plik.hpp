@@ -41,6 +41,9 @@ class PlikDoOdczytu {
   std::uint64_t przeczytane() const { return przeczytane_.load(std::memory_order_relaxed); }
   // The file's length when it was opened, for a regular file; 0 for anything else.
   std::uint64_t dlugosc() const { return dlugosc_; }
+  // Once it has been read to its end: the bytes of the file its text stream did not give
+  // (on Windows, from a byte 0x1A on); 0 elsewhere.
+  std::uint64_t nieprzeczytane() const;
 
  private:
   const char* nazwa_;

@@ -68,6 +68,11 @@ void bezBufora(std::FILE* plik);
 // The length of an open regular file; 0 for anything else (a pipe, a device).
 std::uint64_t dlugoscPliku(std::FILE* plik);
 
+// Bytes of the file `nazwa` that its text stream does not give, having given `dane` bytes:
+// on Windows, whose text read ends at the first byte 0x1A, those from that byte on; 0 where
+// a text stream gives every byte, or none is there.
+std::uint64_t zaZnakiemKonca(const char* nazwa, std::uint64_t dane);
+
 // Whether the stream's file can be read at any offset by several threads at once: a regular
 // file whose bytes pass unchanged (not on Windows, whose text streams change line ends).
 bool czytaWszedzie(std::FILE* plik);

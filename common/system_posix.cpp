@@ -197,6 +197,10 @@ std::uint64_t dlugoscPliku(std::FILE* plik) {
   return static_cast<std::uint64_t>(opis.st_size);
 }
 
+std::uint64_t zaZnakiemKonca(const char* /*nazwa*/, std::uint64_t /*dane*/) {
+  return 0;
+}
+
 bool czytaWszedzie(std::FILE* plik) {
   struct stat opis {};
   return fstat(fileno(plik), &opis) == 0 && S_ISREG(opis.st_mode);

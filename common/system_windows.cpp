@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/system.hpp"
 
@@ -146,6 +148,32 @@ std::uint64_t dlugoscPliku(std::FILE* plik) {
     return 0;
   }
   return static_cast<std::uint64_t>(opis.st_size);
+}
+
+std::uint64_t zaZnakiemKonca(const char* nazwa, std::uint64_t dane) {
+  // The text read drops the carriage return of each CR LF, so the 0x1A it ended at is no
+  // earlier in the file than the bytes it gave: the search starts there.
+  std::FILE* const plik = std::fopen(nazwa, "rb");
+  if (plik == nullptr) {
+    return 0;
+  }
+  std::uint64_t wynik = 0;
+  const std::uint64_t dlugosc = dlugoscPliku(plik);
+  if (dane < dlugosc && _fseeki64(plik, static_cast<__int64>(dane), SEEK_SET) == 0) {
+    std::vector<char> blok(std::size_t{1} << 16);
+    std::uint64_t pozycja = dane;
+    for (std::size_t ile = 0; (ile = std::fread(blok.data(), 1, blok.size(), plik)) > 0;
+         pozycja += ile) {
+      const void* znak = std::memchr(blok.data(), 0x1A, ile);
+      if (znak != nullptr) {
+        pozycja += static_cast<std::uint64_t>(static_cast<const char*>(znak) - blok.data());
+        wynik = dlugosc > pozycja ? dlugosc - pozycja : 0;
+        break;
+      }
+    }
+  }
+  std::fclose(plik);
+  return wynik;
 }
 
 bool czytaWszedzie(std::FILE* /*plik*/) {

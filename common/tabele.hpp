@@ -8,14 +8,15 @@
 
 namespace zgniotek {
 
-// Rows of the symbol, group and code tables: distinct characters of one run (0 to 100).
-constexpr int kMaksZnakow = 100;
+// Rows of the symbol, group and code tables: distinct characters of one run (0 to 256). One
+// for each byte value, as there are no more, so every character of a text gets a row.
+constexpr int kMaksZnakow = 256;
 // Characters of one code, terminator not counted (1 to 999).
 constexpr int kMaksKodu = 999;
 
 // One row of the symbol table.
 struct Znak {
-  std::int32_t wartosc;  // byte of the file as a signed 8-bit value; 0 marks an empty row
+  std::int32_t wartosc;  // byte of the file as a signed 8-bit value (NUL is 0)
   std::int64_t ilosc;    // occurrences found by the census; 0 for rows read from a dictionary
 };
 
@@ -36,9 +37,8 @@ struct Tabele {
   std::int32_t n1 = 0;                                   // lower group of a merge round
   std::int32_t n2 = 0;                                   // higher group of a merge round
   std::array<Kod, kMaksZnakow> slownik{};                // code table
-  std::int64_t pominiete_ponad_limit = 0;  // input bytes whose character found no free row
-  std::int64_t pominiete_za_nul = 0;       // input bytes from a NUL to the end of its piece
-  std::uint64_t dlugosc_wejscia = 0;       // bytes of the input that the census read
+  std::uint64_t dlugosc_wejscia = 0;                     // bytes of the input the census read
+  std::uint64_t nieprzeczytane = 0;  // bytes of the input past the 0x1A a text read ends at
 };
 
 // The tables of this run.

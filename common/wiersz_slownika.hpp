@@ -4,8 +4,8 @@
 // own row is a space and its code. Read back, a line's character is the line feed when its
 // second byte is the digit 0 or 1, otherwise its first byte; its code is every 0 and 1 from
 // the second byte on, and any other byte is skipped. So every row a compression writes reads
-// back as it was, the characters 0, 1 and the space included. A line (a piece) that starts
-// with NUL reads as character 0 with an empty code.
+// back as it was, the characters 0, 1, the space and NUL included: a line that starts with
+// NUL is the NUL character with the code that follows.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,7 @@ namespace zgniotek {
 // The line of the row with character `wartosc` and code `kod`.
 std::string liniaSlownika(std::int32_t wartosc, const char* kod);
 
-// The character of the line `tresc` (the bytes of a piece before its NUL); its code goes to
-// `kod`.
+// The character of the line `tresc` (the bytes of a piece); its code goes to `kod`.
 std::int32_t wierszSlownika(std::string_view tresc, Kod& kod);
 
 }  // namespace zgniotek

@@ -99,24 +99,12 @@ std::string liniaKodu(std::int32_t wartosc, const char* kod) {
   return std::to_string(wartosc) + ": " + kod + "\n";
 }
 
-std::string ostrzezenieOPominieciu(const Tabele& t) {
-  const std::int64_t razem = t.pominiete_ponad_limit + t.pominiete_za_nul;
-  if (razem == 0) {
+std::string ostrzezenieONieprzeczytanych(const Tabele& t) {
+  if (t.nieprzeczytane == 0) {
     return {};
   }
-  std::string powody;
-  if (t.pominiete_ponad_limit != 0) {
-    powody = std::to_string(t.pominiete_ponad_limit) + " ponad limit " +
-             std::to_string(kMaksZnakow) + " roznych znakow";
-  }
-  if (t.pominiete_za_nul != 0) {
-    if (!powody.empty()) {
-      powody += ", ";
-    }
-    powody += std::to_string(t.pominiete_za_nul) + " od bajtu NUL do konca linii";
-  }
-  return "Uwaga: pominieto " + liczbaBajtow(razem) + " pliku " + nazwa::plik_do_kompresji + " (" +
-         powody + ").";
+  return "Uwaga: nie odczytano " + liczbaBajtow(static_cast<std::int64_t>(t.nieprzeczytane)) +
+         " pliku " + nazwa::plik_do_kompresji + ": Windows konczy odczyt tekstu na bajcie 0x1A.";
 }
 
 void utworzSlownik() {
@@ -125,7 +113,7 @@ void utworzSlownik() {
     const auto w = static_cast<std::size_t>(k);
     std::fputs(liniaKodu(tabele.znaki[w].wartosc, tabele.slownik[w].data()).c_str(), stdout);
   }
-  const std::string ostrzezenie = ostrzezenieOPominieciu(tabele);
+  const std::string ostrzezenie = ostrzezenieONieprzeczytanych(tabele);
   if (!ostrzezenie.empty()) {
     zglos(ostrzezenie);
   }

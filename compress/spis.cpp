@@ -21,18 +21,7 @@ void Spis::dodajZnak(unsigned char bajt) {
   kolejnosc_[roznych_++] = bajt;
 }
 
-void Spis::policz(const Kawalek& kawalek) {
-  za_nul_ += static_cast<std::int64_t>(kawalek.dane.size() - kawalek.dlugosc);
-  for (const char c : kawalek.tresc()) {
-    const auto bajt = static_cast<unsigned char>(c);
-    if (!widziany_[bajt]) {
-      dodajZnak(bajt);
-    }
-    ++ilosc_[bajt];
-  }
-}
-
-void Spis::policzBezNul(std::string_view dane) {
+void Spis::policz(std::string_view dane) {
   // Two neighbouring bytes make one index of a table of pairs: half the increments of
   // counting the bytes one by one, and the few pairs that a text uses stay in the nearest
   // cache.
@@ -119,35 +108,14 @@ std::uint64_t Spis::przeniesPary(std::size_t gorny) {
   return ile;
 }
 
-void Spis::policz(const Ciag& ciag) {
-  rozdzielCiag(
-      ciag,
-      [this](const Kawalek& linia) {
-        policz(linia);
-        return true;
-      },
-      [this](std::string_view dane) {
-        policzBezNul(dane);
-        return true;
-      });
-}
-
 void Spis::zapisz(Tabele& t) {
+  static_assert(kMaksZnakow == 256, "a row for every byte value");
   przeniesPary();
-  std::int64_t wszystkie = 0;
-  for (const std::int64_t ilosc : ilosc_) {
-    wszystkie += ilosc;
-  }
-  std::int64_t w_wierszach = 0;
-  const std::size_t wierszy = std::min(roznych_, static_cast<std::size_t>(kMaksZnakow));
-  for (std::size_t k = 0; k < wierszy; ++k) {
+  for (std::size_t k = 0; k < roznych_; ++k) {
     const unsigned char bajt = kolejnosc_[k];
     t.znaki[k] = {wartoscZnaku(bajt), ilosc_[bajt]};
-    w_wierszach += ilosc_[bajt];
   }
-  t.ilosc_znakow = static_cast<std::int32_t>(wierszy);
-  t.pominiete_ponad_limit = wszystkie - w_wierszach;
-  t.pominiete_za_nul = za_nul_;
+  t.ilosc_znakow = static_cast<std::int32_t>(roznych_);
 }
 
 void Spis::dolacz(Spis& dalej) {
@@ -160,7 +128,6 @@ void Spis::dolacz(Spis& dalej) {
   for (std::size_t bajt = 0; bajt < 256; ++bajt) {
     ilosc_[bajt] += dalej.ilosc_[bajt];
   }
-  za_nul_ += dalej.za_nul_;
 }
 
 void Spis::wyczysc(const std::bitset<256>& znane) {
@@ -170,7 +137,6 @@ void Spis::wyczysc(const std::bitset<256>& znane) {
     widziany_[bajt] = znane[bajt];
   }
   roznych_ = 0;
-  za_nul_ = 0;
 }
 
 std::bitset<256> Spis::znane() const {
@@ -182,7 +148,7 @@ std::bitset<256> Spis::znane() const {
 }
 
 void Spis::policzWszystko(CzytnikKawalkow& czytnik) {
-  Ciag ciag{};
+  std::string_view ciag;
   while (czytnik.nastepnyCiag(ciag)) {
     policz(ciag);
   }
@@ -221,7 +187,7 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
           przed = znane;
         }
         p.spis->wyczysc(przed);
-        p.spis->policz(ciagZ(p.dane));
+        p.spis->policz(p.dane);
       },
       [&](PorcjaSpisu& p) {
         spis.dolacz(*p.spis);
@@ -252,6 +218,7 @@ bool odczytajPlik() {
   }
   spis.zapisz(tabele);
   tabele.dlugosc_wejscia = plik_do_kompresji.przeczytane();
+  tabele.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
 
   for (int k = 0; k < tabele.ilosc_znakow; ++k) {
     std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);

@@ -17,16 +17,9 @@ namespace zgniotek {
 // The census of a file in progress, fed one piece at a time.
 class Spis {
  public:
-  // Counts the bytes of one piece that come before its first NUL. A character met for the
-  // first time takes the next free row; once all kMaksZnakow rows are taken, new characters
-  // get none and are left out.
-  void policz(const Kawalek& kawalek);
-
-  // Counts every byte of `dane`, which holds no NUL, as policz() would piece by piece.
-  void policzBezNul(std::string_view dane);
-
-  // Counts a run of whole pieces.
-  void policz(const Ciag& ciag);
+  // Counts every byte of `dane`, bytes of the file that follow those counted before. A
+  // character met for the first time takes the next row: there is one for every byte value.
+  void policz(std::string_view dane);
 
   // Counts every piece that `czytnik` reads.
   void policzWszystko(CzytnikKawalkow& czytnik);
@@ -44,7 +37,7 @@ class Spis {
   // The byte values met.
   std::bitset<256> znane() const;
 
-  // Puts the rows, their counts and what was left out into the tables.
+  // Puts the rows and their counts into the tables.
   void zapisz(Tabele& t);
 
  private:
@@ -60,10 +53,9 @@ class Spis {
 
   std::array<std::int64_t, 256> ilosc_{};  // occurrences of each byte value
   std::array<bool, 256> widziany_{};       // byte value already met
-  // Every byte value met, in the order first met; the first kMaksZnakow are the rows.
+  // Every byte value met, in the order first met: the rows.
   std::array<unsigned char, 256> kolejnosc_{};
   std::size_t roznych_ = 0;          // how many
-  std::int64_t za_nul_ = 0;          // bytes from a NUL to its piece's end
   std::vector<std::uint64_t> pary_;  // pairs not yet in the counts, kPar once used
   std::uint64_t par_ = 0;            // how many
 };

@@ -99,18 +99,8 @@ std::int64_t TablicaKodow::policzBezWiersza(std::string_view bajty) const {
   return ile;
 }
 
-char* TablicaKodow::zakoduj(std::string_view tresc, char* wyjscie,
+char* TablicaKodow::zakoduj(std::string_view dane, std::size_t& w_kawalku, char* wyjscie,
                             std::int64_t& bez_wiersza) const {
-  wyjscie = kopiujKody(tresc, wyjscie, bez_wiersza);
-  // A piece holds a line feed only as its last byte, whose entry has ended the piece.
-  if (tresc.empty() || tresc.back() != '\n') {
-    *wyjscie++ = '\n';
-  }
-  return wyjscie;
-}
-
-char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku, char* wyjscie,
-                                  std::int64_t& bez_wiersza) const {
   // Each step looks at the bytes that the piece in progress can take at the most: up to the
   // last line feed among them every piece ends at its line feed, whose entry ends it; with
   // none among them the piece ends after all of them, unless the file's bytes end first.
@@ -135,27 +125,20 @@ char* TablicaKodow::zakodujBezNul(std::string_view dane, std::size_t& w_kawalku,
   return wyjscie;
 }
 
-std::size_t TablicaKodow::najwiecejNaKawalek() const {
-  return kMaksKawalka * najdluzszy_ + 1 + kKrotkiKod;
-}
-
 std::size_t TablicaKodow::najwiecejNa(std::size_t ile) const {
   return ile * (najdluzszy_ + 1) + kKrotkiKod;
 }
 
 std::size_t najwiecejNaKrok(const TablicaKodow& kody) {
-  return std::max(kody.najwiecejNaKawalek(), kody.najwiecejNa(kBajtowNaKrok));
+  return kody.najwiecejNa(kBajtowNaKrok);
 }
 
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
                      std::int64_t& bez_wiersza) {
   std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
-  const bool dobrze =
-      kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane, bool caly_kawalek) {
-        return bufor.dalej(caly_kawalek
-                               ? kody.zakoduj(dane, bufor.pisz(), bez_wiersza)
-                               : kody.zakodujBezNul(dane, w_kawalku, bufor.pisz(), bez_wiersza));
-      });
+  const bool dobrze = kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane) {
+    return bufor.dalej(kody.zakoduj(dane, w_kawalku, bufor.pisz(), bez_wiersza));
+  });
   if (!dobrze) {
     return false;
   }
@@ -194,24 +177,13 @@ void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
   // The room before the codes is there even when the run gives none.
   miejsce(0);
   std::size_t w_kawalku = 0;
-  rozdzielCiag(
-      ciagZ(p.dane),
-      [&](const Kawalek& linia) {
-        char* const pisz = miejsce(kody.najwiecejNaKawalek());
-        p.zapisane +=
-            static_cast<std::size_t>(kody.zakoduj(linia.tresc(), pisz, p.bez_wiersza) - pisz);
-        return true;
-      },
-      [&](std::string_view reszta) {
-        while (!reszta.empty()) {
-          const std::string_view czesc = reszta.substr(0, kBajtowNaKrok);
-          reszta.remove_prefix(czesc.size());
-          char* const pisz = miejsce(kody.najwiecejNa(czesc.size()));
-          p.zapisane += static_cast<std::size_t>(
-              kody.zakodujBezNul(czesc, w_kawalku, pisz, p.bez_wiersza) - pisz);
-        }
-        return true;
-      });
+  for (std::string_view reszta = p.dane; !reszta.empty();) {
+    const std::string_view czesc = reszta.substr(0, kBajtowNaKrok);
+    reszta.remove_prefix(czesc.size());
+    char* const pisz = miejsce(kody.najwiecejNa(czesc.size()));
+    p.zapisane +=
+        static_cast<std::size_t>(kody.zakoduj(czesc, w_kawalku, pisz, p.bez_wiersza) - pisz);
+  }
   if (w_kawalku != 0) {
     // The file's last piece ends without a line feed.
     *miejsce(1) = '\n';
@@ -294,9 +266,8 @@ bool zapiszPliki() {
                                          : zglosBlad(plik_po_kompresji);
   }
   // Read twice, the input must be what the census saw: as long, and with no character
-  // that has no row but those the census left out itself.
-  if (plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia ||
-      bez_wiersza != tabele.pominiete_ponad_limit) {
+  // that has no row.
+  if (plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0) {
     zglos(bladZmiany());
     return false;
   }

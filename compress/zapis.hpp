@@ -32,21 +32,14 @@ class TablicaKodow {
   TablicaKodow(const TablicaKodow&) = delete;
   TablicaKodow& operator=(const TablicaKodow&) = delete;
 
-  // Writes the codes of the bytes of `tresc` and the line feed that ends the piece at
-  // `wyjscie`, which has room for najwiecejNaKawalek() bytes; returns the end. Adds the
-  // bytes that have no row, and so write nothing, to `bez_wiersza`.
-  char* zakoduj(std::string_view tresc, char* wyjscie, std::int64_t& bez_wiersza) const;
+  // Writes the codes of `dane`, bytes of the file, and a line feed after each piece that
+  // ends in them, the pieces cut as a reader cuts them. `w_kawalku` is the length of the
+  // unfinished piece before them, and after them. `wyjscie` has room for
+  // najwiecejNa(dane.size()) bytes; returns the end. Adds the bytes that have no row, and
+  // so write nothing, to `bez_wiersza`.
+  char* zakoduj(std::string_view dane, std::size_t& w_kawalku, char* wyjscie,
+                std::int64_t& bez_wiersza) const;
 
-  // Writes the codes of `dane`, bytes of the file with no NUL among them, and a line feed
-  // after each piece that ends in them, the pieces cut as a reader cuts them. `w_kawalku`
-  // is the length of the unfinished piece before them, and after them. `wyjscie` has room
-  // for najwiecejNa(dane.size()) bytes; returns the end. Adds the bytes that have no row to
-  // `bez_wiersza`.
-  char* zakodujBezNul(std::string_view dane, std::size_t& w_kawalku, char* wyjscie,
-                      std::int64_t& bez_wiersza) const;
-
-  // Bytes that one piece can take at the most.
-  std::size_t najwiecejNaKawalek() const;
   // Bytes that `ile` bytes of the file can take at the most.
   std::size_t najwiecejNa(std::size_t ile) const;
   // Characters of the longest code.
@@ -76,7 +69,8 @@ class TablicaKodow {
 
 // Encodes every piece that `czytnik` reads into `bufor`, which has room for
 // najwiecejNaKrok(kody) bytes a step; false when the buffer could not write. The buffer's
-// rest is the caller's to write. Adds the bytes that have no row to `bez_wiersza`.
+// rest is the caller's to write. Adds the bytes that have no row (an input that changed since
+// its census) to `bez_wiersza`.
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
                      std::int64_t& bez_wiersza);
 

@@ -480,7 +480,7 @@ char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
 
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
   Dekodowanie wynik = Dekodowanie::gotowe;
-  kazdyKrok(czytnik, dekoder.tablica().bajtowNaKrok(), [&](std::string_view dane, bool) {
+  kazdyKrok(czytnik, dekoder.tablica().bajtowNaKrok(), [&](std::string_view dane) {
     char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
     if (koniec == nullptr) {
       wynik = Dekodowanie::nie_pasuje;
@@ -519,13 +519,8 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
     p.wynik.resize(miejsce);
   }
   char* const od = p.wynik.data() + kPrzedPrzekazem;
-  char* wyjscie = od;
-  const auto dekoduj = [&](std::string_view bajty) {
-    wyjscie = p.dekoder->dekoduj(bajty, wyjscie);
-    return wyjscie != nullptr;
-  };
-  p.przepelnienie = !rozdzielCiag(
-      ciagZ(p.dane), [&](const Kawalek& linia) { return dekoduj(linia.tresc()); }, dekoduj);
+  char* const wyjscie = p.dekoder->dekoduj(p.dane, od);
+  p.przepelnienie = wyjscie == nullptr;
   p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - od);
   p.koniec = p.dekoder->stan();
 }

@@ -191,7 +191,7 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZap
 // that `czytnik` gives are decoded side by side, each from an empty accumulator, and handed
 // on in order; a run whose run before did not end with an empty accumulator (a line feed
 // inside a code, in an edited file) is decoded again from that accumulator. A dictionary
-// with empty codes, where one byte may write 100, is decoded on one thread. `bufor` has
+// with empty codes, where one byte may write kMaksZnakow, is decoded on one thread. `bufor` has
 // room for tablica.najwiecejNaKrok() bytes a step.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
                             unsigned watki, BuforZapisu& bufor);

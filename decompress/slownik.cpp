@@ -16,7 +16,7 @@ bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t) {
       return false;
     }
     const auto k = static_cast<std::size_t>(t.ilosc_znakow++);
-    t.znaki[k] = {wierszSlownika(linia.tresc(), t.slownik[k]), 0};
+    t.znaki[k] = {wierszSlownika(linia.dane, t.slownik[k]), 0};
   }
   return true;
 }

@@ -1,11 +1,9 @@
 // A round trip on any bytes: the census, the codes, the compressed file and the dictionary,
-// read back and decoded, give the input again, less exactly what the limits leave out (the
-// 101st distinct character on, bytes from a NUL to the end of its piece).
+// read back and decoded, give the input again, byte for byte.
 //
 // Input: one byte for the block size of the readers and the threads, then the file.
 
 #include "wspolne.hpp"
-#include "wzorzec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile) {
   using namespace zgniotek;
@@ -22,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);
   fuzz::wymagaj(wczytajSlownik(czytnik, *t));
   fuzz::wymagaj(t->ilosc_znakow == para.tabele->ilosc_znakow);
-  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok, watki, wszedzie) ==
-                test::powrotWzorcowo(plik));
+  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok, watki, wszedzie) == plik);
   return 0;
 }

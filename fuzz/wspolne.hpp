@@ -31,13 +31,12 @@ inline void wymagaj(bool warunek) {
 }
 
 // Compresses `plik`, read in blocks of `blok` bytes (at any offset, with `wszedzie`), on
-// `watki` threads; the writer finishes and meets exactly the bytes without a row that the
-// census left out.
+// `watki` threads; the writer finishes and meets no byte without a row.
 inline test::PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki,
                                        bool wszedzie) {
   test::PlikiKompresji pliki = test::skompresuj(plik, blok, watki, wszedzie);
   wymagaj(pliki.zapisane);
-  wymagaj(pliki.bez_wiersza == pliki.tabele->pominiete_ponad_limit);
+  wymagaj(pliki.bez_wiersza == 0);
   return pliki;
 }
 

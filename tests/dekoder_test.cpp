@@ -56,7 +56,7 @@ Wynik zdekodowane(const Tabele& t, const std::string& skompresowany,
   CzytnikKawalkow czytnik(test::zrodloZTekstu(skompresowany));
   Kawalek linia{};
   while (czytnik.nastepny(linia)) {
-    if (!dekodujCzesciami(dekoder, linia.tresc(), wynik, losuj)) {
+    if (!dekodujCzesciami(dekoder, linia.dane, wynik, losuj)) {
       return kNiePasuje;
     }
   }
@@ -118,13 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
         Przypadek{"pusty_kod_po_dopasowaniu", "a 0\nb \n", "0x", "abb"},
         Przypadek{"pusty_kod_przed_dopasowaniem", "b \na 0\n", "0x", "ab"},
         Przypadek{"kilka_pustych_kodow", "a \nc 1\nb \n", "x1", "abcb"},
-        Przypadek{"nul_ukrywa_reszte_kawalka", "a 0\nb 1\n",
+        // NUL is a byte like a line feed: it adds nothing, and the comparison follows it.
+        Przypadek{"nul_nic_nie_dodaje", "a 0\nb 1\n",
                   std::string("01\0"
                               "10\n1",
                               7),
-                  "abb"},
-        Przypadek{"nul_ukrywa_tez_konce_linii", "a \n", std::string("x\0yy\nz", 6), "aa"},
-        Przypadek{"wiersz_za_nul_pisze_nul", std::string("\0\n", 2), "xy", std::string(2, '\0')},
+                  "abbab"},
+        Przypadek{"nul_przy_pustym_kodzie", "a \n", std::string("x\0yy\nz", 6), "aaaaaa"},
+        Przypadek{"wiersz_od_nul_to_znak_nul", std::string("\0\n", 2), "xy", std::string(2, '\0')},
+        Przypadek{"wiersz_od_nul_z_kodem", std::string("\0 1\na 0\n", 8), "1001",
+                  std::string("\0aa\0", 4)},
         Przypadek{"pusty_slownik", "", "0101\n", ""}, Przypadek{"pusty_plik", kAbracadabra, "", ""},
         // kMaksKodu gathered characters are dropped at the end; one more does not fit.
         Przypadek{"999_bez_dopasowania_przepada", "a 0\n", std::string(999, '1') + "\n\n", ""},
@@ -240,11 +243,8 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
     for (std::string_view reszta = tekst; !reszta.empty();) {
       const std::string_view kawalek = reszta.substr(0, 1 + losuj() % kMaksKawalka);
       reszta.remove_prefix(kawalek.size());
-      std::vector<char> bufor(tablica.najwiecejNaKawalek());
-      std::int64_t bez_wiersza = 0;
-      const char* koniec = tablica.zakoduj(kawalek, bufor.data(), bez_wiersza);
-      skompresowany.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
-      if (losuj() % 2 == 0) {
+      skompresowany += test::zakodowane(tablica, kawalek);
+      if (losuj() % 2 == 0 && skompresowany.back() == '\n') {
         skompresowany.back() = '\r';
         skompresowany += '\n';
       }

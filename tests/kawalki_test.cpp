@@ -18,8 +18,8 @@ namespace {
 struct Przypadek {
   const char* nazwa;
   std::string plik;
-  // Each piece: its whole length and the length before its first NUL.
-  std::vector<std::pair<std::size_t, std::size_t>> kawalki;
+  // The length of each piece.
+  std::vector<std::size_t> kawalki;
 };
 
 // Tables of cases show each by its name.
@@ -34,19 +34,19 @@ std::string powtorz(char c, std::size_t n) {
 const std::vector<Przypadek>& przypadki() {
   static const std::vector<Przypadek> lista = {
       {"pusty", "", {}},
-      {"bez_konca_linii", "abc", {{3, 3}}},
-      {"dwie_linie", "ab\ncd\n", {{3, 3}, {3, 3}}},
-      {"same_konce_linii", "\n\n\n", {{1, 1}, {1, 1}, {1, 1}}},
-      {"2500_bez_konca_linii", powtorz('x', 2500), {{999, 999}, {999, 999}, {502, 502}}},
-      {"998_i_koniec_linii", powtorz('x', 998) + "\n", {{999, 999}}},
-      {"999_i_koniec_linii", powtorz('x', 999) + "\n", {{999, 999}, {1, 1}}},
-      {"1200_i_koniec_linii", powtorz('x', 1200) + "\n", {{999, 999}, {202, 202}}},
-      {"nul_w_srodku", std::string("a\0b\n", 4), {{4, 1}}},
-      {"nul_na_poczatku", std::string("\0abc\nd", 6), {{5, 0}, {1, 1}}},
+      {"bez_konca_linii", "abc", {3}},
+      {"dwie_linie", "ab\ncd\n", {3, 3}},
+      {"same_konce_linii", "\n\n\n", {1, 1, 1}},
+      {"2500_bez_konca_linii", powtorz('x', 2500), {999, 999, 502}},
+      {"998_i_koniec_linii", powtorz('x', 998) + "\n", {999}},
+      {"999_i_koniec_linii", powtorz('x', 999) + "\n", {999, 1}},
+      {"1200_i_koniec_linii", powtorz('x', 1200) + "\n", {999, 202}},
+      {"nul_w_srodku", std::string("a\0b\n", 4), {4}},
+      {"nul_na_poczatku", std::string("\0abc\nd", 6), {5, 1}},
       {"nul_nie_skraca_kawalka",
        powtorz('x', 500) + std::string(1, '\0') + powtorz('y', 600),
-       {{999, 500}, {102, 102}}},
-      {"koniec_linii_za_nul", std::string("ab\0\ncd\n", 7), {{4, 2}, {3, 3}}},
+       {999, 102}},
+      {"koniec_linii_za_nul", std::string("ab\0\ncd\n", 7), {4, 3}},
   };
   return lista;
 }
@@ -60,11 +60,11 @@ TEST_P(PodzialNaKawalki, DajeKawalkiOdczytuLinii) {
   const auto& [przypadek, blok, najwiecej] = GetParam();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(przypadek.plik, najwiecej), blok);
 
-  std::vector<std::pair<std::size_t, std::size_t>> kawalki;
+  std::vector<std::size_t> kawalki;
   std::string sklejone;
   Kawalek linia{};
   while (czytnik.nastepny(linia)) {
-    kawalki.emplace_back(linia.dane.size(), linia.dlugosc);
+    kawalki.push_back(linia.dane.size());
     sklejone += linia.dane;
   }
   EXPECT_EQ(kawalki, przypadek.kawalki);
@@ -76,16 +76,15 @@ TEST_P(PodzialNaKawalki, CiagiToCaleKawalki) {
   const auto& [przypadek, blok, najwiecej] = GetParam();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(przypadek.plik, najwiecej), blok);
 
-  std::vector<std::pair<std::size_t, std::size_t>> kawalki;
+  std::vector<std::size_t> kawalki;
   std::string sklejone;
-  Ciag ciag{};
+  std::string_view ciag;
   while (czytnik.nastepnyCiag(ciag)) {
-    ASSERT_FALSE(ciag.dane.empty());
-    EXPECT_EQ(ciag.bez_nul, ciag.dane.find('\0') == std::string_view::npos);
-    sklejone += ciag.dane;
+    ASSERT_FALSE(ciag.empty());
+    sklejone += ciag;
     Kawalek linia{};
-    while (odetnijKawalek(ciag.dane, linia)) {
-      kawalki.emplace_back(linia.dane.size(), linia.dlugosc);
+    while (odetnijKawalek(ciag, linia)) {
+      kawalki.push_back(linia.dane.size());
     }
   }
   EXPECT_EQ(kawalki, przypadek.kawalki);
@@ -157,13 +156,6 @@ TEST(BlokiWszedzie, CiagiToTeSameKawalki) {
     ASSERT_EQ(sklejone, plik) << "proba " << proba << ", blocks of " << blok;
     ASSERT_EQ(kawalki, kawalkiPoKolei(plik)) << "proba " << proba << ", blocks of " << blok;
   }
-}
-
-TEST(Kawalek, TrescKonczySiePrzedPierwszymNul) {
-  const std::string dane("ab\0c\0d\n", 7);
-  const Kawalek kawalek = nastepnyKawalek(dane);
-  EXPECT_EQ(kawalek.dane, dane);
-  EXPECT_EQ(kawalek.tresc(), "ab");
 }
 
 }  // namespace

@@ -127,28 +127,24 @@ TEST(LiniaKodu, WartoscZeZnakiemIKod) {
   EXPECT_EQ(liniaKodu(-23, "0"), "-23: 0\n");
 }
 
-TEST(Ostrzezenie, MowiIleBajtowIDlaczego) {
+// Only a text read that ended early (Windows' 0x1A) leaves bytes of the input out.
+TEST(Ostrzezenie, MowiIleBajtowNieOdczytano) {
   struct Przypadek {
-    std::int64_t ponad_limit;
-    std::int64_t za_nul;
+    std::uint64_t nieprzeczytane;
     std::string tekst;
   };
   for (const auto& p : std::vector<Przypadek>{
-           {0, 0, ""},
-           {1, 0,
-            "Uwaga: pominieto 1 bajt pliku plik_do_kompresji.txt (1 ponad limit 100 roznych "
-            "znakow)."},
-           {0, 4,
-            "Uwaga: pominieto 4 bajty pliku plik_do_kompresji.txt (4 od bajtu NUL do konca "
-            "linii)."},
-           {7, 5,
-            "Uwaga: pominieto 12 bajtow pliku plik_do_kompresji.txt (7 ponad limit 100 roznych "
-            "znakow, 5 od bajtu NUL do konca linii)."},
+           {0, ""},
+           {1,
+            "Uwaga: nie odczytano 1 bajt pliku plik_do_kompresji.txt: Windows konczy odczyt "
+            "tekstu na bajcie 0x1A."},
+           {22,
+            "Uwaga: nie odczytano 22 bajty pliku plik_do_kompresji.txt: Windows konczy odczyt "
+            "tekstu na bajcie 0x1A."},
        }) {
     auto t = test::noweTabele();
-    t->pominiete_ponad_limit = p.ponad_limit;
-    t->pominiete_za_nul = p.za_nul;
-    EXPECT_EQ(ostrzezenieOPominieciu(*t), p.tekst);
+    t->nieprzeczytane = p.nieprzeczytane;
+    EXPECT_EQ(ostrzezenieONieprzeczytanych(*t), p.tekst);
   }
 }
 

@@ -91,9 +91,13 @@ std::vector<Kompresja> kompresje() {
       {"linia_dluzsza_niz_kawalek", a1199 + "b\n",
        "97: 1199\n98: 1\n10: 1\n\n97: 0\n98: 10\n10: 11\n",
        std::string(999, '0') + "\n" + std::string(200, '0') + "1011\n", "a 0\nb 10\n 11\n", ""},
-      {"nul_ukrywa_reszte_kawalka", std::string("ab\0cd\nab\n", 9),
-       "97: 2\n98: 2\n10: 1\n\n97: 00\n98: 1\n10: 01\n", "001\n00101\n", "a 00\nb 1\n 01\n",
-       "Uwaga: pominieto 4 bajty pliku plik_do_kompresji.txt (4 od bajtu NUL do konca linii).\n"},
+      // NUL is a character like any other: it is counted, has a code and its own line.
+      {"nul_jest_znakiem", std::string("ab\0cd\nab\n", 9),
+       "97: 2\n98: 2\n0: 1\n99: 1\n100: 1\n10: 2\n\n"
+       "97: 000\n98: 10\n0: 110\n99: 111\n100: 001\n10: 01\n",
+       "0001011011100101\n0001001\n", std::string("a 000\nb 10\n\0 110\nc 111\nd 001\n 01\n", 33),
+       ""},
+      {"same_nul", std::string(3, '\0'), "0: 3\n\n0: 0\n", "000\n", std::string("\0 0\n", 4), ""},
   };
 }
 
@@ -119,39 +123,28 @@ TEST_P(Kompresje, KonsolaIPlikiBajtWBajt) {
 INSTANTIATE_TEST_SUITE_P(Przyklady, Kompresje, testing::ValuesIn(kompresje()),
                          [](const auto& info) { return std::string(info.param.nazwa); });
 
-// With both streams in one file, as on a console, the warning comes after the listings it
-// follows.
-TEST_F(Program, OstrzezeniePoListach) {
-  const Kompresja k = kompresje().back();
-  ASSERT_FALSE(k.ostrzezenie.empty());
-  zapisz("plik_do_kompresji.txt", k.wejscie);
-  razem_ = true;
-
-  const Wynik wynik = uruchom("1");
-
-  EXPECT_EQ(wynik.konsola, kMenu + k.listy + k.ostrzezenie + kZakonczenie);
-}
-
-TEST_F(Program, PonadStoZnakowOstrzega) {
+// More than 100 distinct characters, each byte value once in a shuffled order and then the
+// bytes of a Polish text in UTF-8: every character has its row, and the text comes back
+// whole, with nothing said.
+TEST_F(Program, KazdaWartoscBajtuWraca) {
   std::string wejscie;
-  for (int bajt = 0x21; bajt <= 0x21 + 100; ++bajt) {
-    wejscie += static_cast<char>(bajt);
+  for (int bajt = 0; bajt < 256; ++bajt) {
+    wejscie += static_cast<char>((bajt * 167 + 13) % 256);
   }
-  wejscie += wejscie;  // the 101st distinct character twice
+  wejscie += "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84\n";
   zapisz("plik_do_kompresji.txt", wejscie);
 
-  const Wynik wynik = uruchom("1");
-
-  EXPECT_EQ(wynik.bledy,
-            "Uwaga: pominieto 2 bajty pliku plik_do_kompresji.txt (2 ponad limit 100 roznych "
-            "znakow).\n");
+  const Wynik kompresja = uruchom("1");
+  EXPECT_EQ(kompresja.bledy, "");
   const std::string slownik = odczytaj("slownik.txt");
-  EXPECT_EQ(std::count(slownik.begin(), slownik.end(), '\n'), 100);
-  EXPECT_EQ(slownik.find(static_cast<char>(0x21 + 100)), std::string::npos);
-  // Every one of the other 200 bytes left its code; the code book has 100 rows.
-  const std::string skompresowany = odczytaj("plik_po_kompresji.txt");
-  EXPECT_EQ(skompresowany.back(), '\n');
-  EXPECT_EQ(std::count(skompresowany.begin(), skompresowany.end(), '\n'), 1);
+  // One line each, the line feed's among them; NUL's begins with NUL.
+  EXPECT_EQ(std::count(slownik.begin(), slownik.end(), '\n'), 256);
+  EXPECT_NE(slownik.find(std::string("\n\0 ", 3)), std::string::npos);
+
+  fs::remove(praca_ / "plik_do_kompresji.txt");
+  const Wynik dekompresja = uruchom("2");
+  EXPECT_EQ(dekompresja.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), wejscie);
 }
 
 // Keys other than 1 and 2, or no key at all: nothing is read or written.
@@ -220,8 +213,8 @@ TEST_F(Program, PomocMowiCoTrzeba) {
   const Wynik wynik = koniec(uruchomWTle("", {ZGNIOTEK, "--help"}));
   for (const char* tekst :
        {"1  kompresja", "2  dekompresja", "plik_do_kompresji.txt", "plik_po_kompresji.txt",
-        "slownik.txt", "plik_po_dekompresji.txt", "najwyzej 100 roznych", "najwyzej 999 bajtow",
-        "piec razy wiekszy", "man zgniotek"}) {
+        "slownik.txt", "plik_po_dekompresji.txt", "bajt w bajt", "najwyzej 999\nbajtow",
+        "najwyzej 256 wierszy", "piec razy", "man zgniotek"}) {
     EXPECT_NE(wynik.konsola.find(tekst), std::string::npos) << tekst;
   }
 }
@@ -737,7 +730,7 @@ void PrintTo(const Zmiana& z, std::ostream* os) {
   *os << z.nazwa;
 }
 
-// A hundred distinct characters, the line feed among them: every row taken, and no '~'.
+// More than a hundred distinct characters, the line feed among them, and neither ~ nor byte 1.
 std::string stoZnakow() {
   std::string znaki = "abracadabra\n";
   for (int c = 33; znaki.size() < 106; ++c) {
@@ -807,8 +800,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", true},
                     Zmiana{"krotszy", "abracadabra\n", "abra\n", true},
                     Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", true},
-                    Zmiana{"jeszcze_jeden_pominiety", stoZnakow() + "~~",
-                           "~" + stoZnakow().substr(1) + "~~", true}),
+                    Zmiana{"nowy_znak_po_ponad_stu", stoZnakow() + "~~", stoZnakow() + "~\x01",
+                           true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // What key 1 takes in, key 2 in a later run gives back byte for byte.
@@ -827,15 +820,9 @@ TEST_P(PowrotTekstu, KompresjaIDekompresja) {
   EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), wejscie);
 }
 
-// The examples of compression, less the one with a NUL (bytes behind it are left out),
-// and a few more.
+// The examples of compression, and a few more.
 std::vector<Kompresja> teksty() {
-  std::vector<Kompresja> wynik;
-  for (const Kompresja& k : kompresje()) {
-    if (k.wejscie.find('\0') == std::string::npos) {
-      wynik.push_back(k);
-    }
-  }
+  std::vector<Kompresja> wynik = kompresje();
   std::string sto_znakow;
   for (int bajt = 1; bajt <= 255 && sto_znakow.size() < 100; ++bajt) {
     if (bajt != '\n') {
@@ -847,6 +834,12 @@ std::vector<Kompresja> teksty() {
   wynik.push_back({"konce_linii_windows", "ala\r\nma\r\nkota\r\n", "", "", "", ""});
   wynik.push_back({"sto_roznych_znakow", sto_znakow + sto_znakow + "\x01\x02", "", "", "", ""});
   wynik.push_back({"bez_konca_linii_na_koncu", "zazolc\ngesla jazn", "", "", "", ""});
+  // NUL alone, at a line's start, inside a line, and a text of nothing else.
+  wynik.push_back({"nul_wszedzie", std::string("\0\n\0ab\na\0b\0\n\0", 12), "", "", "", ""});
+  wynik.push_back({"same_nul_w_liniach", std::string(5000, '\0') + "\n" + std::string(3, '\0'), "",
+                   "", "", ""});
+  // Windows' "Unicode" text: UTF-16, half of its bytes NUL.
+  wynik.push_back({"utf16", std::string("\xFF\xFEz\0a\0\x7C\x01\r\0\n\0", 12), "", "", "", ""});
   return wynik;
 }
 
@@ -911,7 +904,7 @@ TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
   }
 }
 
-// Licence texts and word lists of the system, where their characters fit the tables.
+// Licence texts and word lists of the system, whatever their bytes.
 TEST_F(Program, PrawdziwePlikiWracajaBajtWBajt) {
   std::vector<fs::path> sciezki;
   for (const char* katalog : {"/usr/share/common-licenses", "/usr/share/dict"}) {
@@ -929,10 +922,6 @@ TEST_F(Program, PrawdziwePlikiWracajaBajtWBajt) {
       continue;
     }
     const std::string tekst = czytaj(sciezka);
-    const std::set<char> rozne(tekst.begin(), tekst.end());
-    if (rozne.size() > 100 || rozne.count('\0') != 0) {
-      continue;
-    }
     zapisz("plik_do_kompresji.txt", tekst);
     ASSERT_EQ(uruchom("1").bledy, "") << sciezka;
     ASSERT_EQ(uruchom("2").bledy, "") << sciezka;
@@ -957,15 +946,26 @@ void PrintTo(const Dekompresja& p, std::ostream* os) {
 
 std::vector<Dekompresja> dekompresje() {
   const std::string kZaDlugiSlownik =
-      "Plik slownik.txt nie jest slownikiem: ma wiecej niz 100 wierszy (wiersz dluzszy niz 999 "
+      "Plik slownik.txt nie jest slownikiem: ma wiecej niz 256 wierszy (wiersz dluzszy niz 999 "
       "bajtow liczy sie jako kilka).\n";
-  std::string sto_jeden;
-  for (int k = 0; k <= 100; ++k) {
-    sto_jeden += "a 1\n";
+  // A row for every byte value, each with a code of its own: eight bits, the byte's own.
+  std::string wszystkie;
+  std::string kody_wszystkich;
+  std::string tekst_wszystkich;
+  for (int bajt = 255; bajt >= 0; --bajt) {
+    std::string kod;
+    for (int bit = 7; bit >= 0; --bit) {
+      kod += static_cast<char>('0' + ((bajt >> bit) & 1));
+    }
+    wszystkie +=
+        (bajt == '\n' ? std::string() : std::string(1, static_cast<char>(bajt))) + " " + kod + "\n";
+    kody_wszystkich += kod + (bajt % 16 == 0 ? "\n" : "");
+    tekst_wszystkich += static_cast<char>(bajt);
   }
-  std::string sto_z_dlugim = "a " + std::string(1198, '1') + "\n";
-  for (int k = 1; k < 100; ++k) {
-    sto_z_dlugim += "b 0\n";
+  const std::string dwiescie_piecdziesiat_siedem = wszystkie + "a 1\n";
+  std::string z_dlugim = "a " + std::string(1198, '1') + "\n";
+  for (int k = 1; k < 256; ++k) {
+    z_dlugim += "b 0\n";
   }
   return {
       {"abracadabra", "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n", "0100110011100111101001100101\n",
@@ -980,9 +980,17 @@ std::vector<Dekompresja> dekompresje() {
        std::nullopt,
        "Plik plik_po_kompresji.txt nie pasuje do pliku slownik.txt: ponad 999 znakow 0 i 1 bez "
        "zadnego kodu ze slownika.\n"},
-      {"101_wierszy_slownika", sto_jeden, "1\n", std::nullopt, kZaDlugiSlownik},
-      // The 1200-byte line is two pieces, so 101 in all.
-      {"dlugi_wiersz_slownika", sto_z_dlugim, "1\n", std::nullopt, kZaDlugiSlownik},
+      {"256_wierszy_slownika", wszystkie, kody_wszystkich, tekst_wszystkich, ""},
+      {"257_wierszy_slownika", dwiescie_piecdziesiat_siedem, "1\n", std::nullopt, kZaDlugiSlownik},
+      // The 1200-byte line is two pieces, so 257 in all.
+      {"dlugi_wiersz_slownika", z_dlugim, "1\n", std::nullopt, kZaDlugiSlownik},
+      // A line edited by hand to begin with NUL: the NUL character and the code after it.
+      // NUL in the compressed file is a byte that adds nothing, like a line feed.
+      {"wiersz_od_nul", std::string("\0 0\na 1\n", 8),
+       std::string("01\0"
+                   "10\n",
+                   6),
+       std::string("\0aa\0", 4), ""},
   };
 }
 

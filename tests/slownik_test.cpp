@@ -36,7 +36,8 @@ TEST(WczytajSlownik, WierszeWKolejnosciLinii) {
   }
 }
 
-// Every piece makes a row: one behind a NUL, each part of a long line, an empty line.
+// Every piece makes a row: one that begins with NUL (the NUL character), each part of a long
+// line, an empty line.
 TEST(WczytajSlownik, KazdyKawalekToWiersz) {
   bool miesci_sie = false;
   const std::string dluga = "x " + std::string(1200, '0') + "\n";
@@ -44,7 +45,7 @@ TEST(WczytajSlownik, KazdyKawalekToWiersz) {
   EXPECT_TRUE(miesci_sie);
   EXPECT_EQ(wartosci(*t), (std::vector<std::int32_t>{0, 'x', '\n', '\n', 'z'}));
   EXPECT_EQ(test::kody(*t),
-            (std::vector<std::string>{"", std::string(997, '0'), std::string(202, '0'), "", "1"}));
+            (std::vector<std::string>{"1", std::string(997, '0'), std::string(202, '0'), "", "1"}));
 }
 
 TEST(WczytajSlownik, PustySlownik) {
@@ -54,7 +55,9 @@ TEST(WczytajSlownik, PustySlownik) {
   EXPECT_EQ(t->ilosc_znakow, 0);
 }
 
-TEST(WczytajSlownik, StoWierszyMiesciSieStoJedenNie) {
+// A row for every byte value: 256 lines fit, the 257th is refused with no row past them.
+TEST(WczytajSlownik, Najwyzej256Wierszy) {
+  static_assert(kMaksZnakow == 256);
   std::string sto;
   for (int k = 0; k < kMaksZnakow; ++k) {
     sto += "a 1\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -19,7 +20,7 @@ std::unique_ptr<Tabele> spisKawalkami(const std::string& plik) {
   CzytnikKawalkow czytnik(test::zrodloZTekstu(plik));
   Kawalek linia{};
   while (czytnik.nastepny(linia)) {
-    spis.policz(linia);
+    spis.policz(linia.dane);
   }
   auto t = test::noweTabele();
   spis.zapisz(*t);
@@ -57,7 +58,6 @@ struct Przypadek {
   const char* nazwa;
   std::string plik;
   std::vector<std::pair<std::int32_t, std::int64_t>> wiersze;
-  std::int64_t za_nul;
 };
 
 // Tables of cases show each by its name.
@@ -71,8 +71,6 @@ TEST_P(SpisZnakow, WierszeWKolejnosciPierwszegoWystapienia) {
   for (const auto& t : {spisKawalkami(GetParam().plik), spisCiagami(GetParam().plik),
                         spisCiagami(GetParam().plik, 3)}) {
     EXPECT_EQ(wiersze(*t), GetParam().wiersze);
-    EXPECT_EQ(t->pominiete_za_nul, GetParam().za_nul);
-    EXPECT_EQ(t->pominiete_ponad_limit, 0);
   }
 }
 
@@ -81,52 +79,59 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Przypadek{"abracadabra",
                   "abracadabra\n",
-                  {{'a', 5}, {'b', 2}, {'r', 2}, {'c', 1}, {'d', 1}, {'\n', 1}},
-                  0},
-        Przypadek{"pusty", "", {}, 0},
-        Przypadek{"bajty_powyzej_127_sa_ujemne", "\xC4\xE9\xC4", {{-60, 2}, {-23, 1}}, 0},
-        Przypadek{
-            "kolejnosc_przez_kawalki", "ba\ncab", {{'b', 2}, {'a', 2}, {'\n', 1}, {'c', 1}}, 0},
+                  {{'a', 5}, {'b', 2}, {'r', 2}, {'c', 1}, {'d', 1}, {'\n', 1}}},
+        Przypadek{"pusty", "", {}},
+        Przypadek{"bajty_powyzej_127_sa_ujemne", "\xC4\xE9\xC4", {{-60, 2}, {-23, 1}}},
+        Przypadek{"kolejnosc_przez_kawalki", "ba\ncab", {{'b', 2}, {'a', 2}, {'\n', 1}, {'c', 1}}},
         Przypadek{"dlugie_linie_licza_sie_w_calosci",
                   std::string(2500, 'x') + "y\n",
-                  {{'x', 2500}, {'y', 1}, {'\n', 1}},
-                  0},
-        Przypadek{"nul_ukrywa_reszte_kawalka",
+                  {{'x', 2500}, {'y', 1}, {'\n', 1}}},
+        // NUL is a character like any other, with the value 0, wherever it stands.
+        Przypadek{"nul_w_linii",
                   std::string("ab\0zz\nab\n", 9),
-                  {{'a', 2}, {'b', 2}, {'\n', 1}},
-                  4},
-        Przypadek{"kawalek_od_nul", std::string("\0q\n\0", 4), {}, 4},
+                  {{'a', 2}, {'b', 2}, {0, 1}, {'z', 2}, {'\n', 2}}},
+        Przypadek{"nul_na_poczatku_linii_i_sam",
+                  std::string("\0q\n\0", 4),
+                  {{0, 2}, {'q', 1}, {'\n', 1}}},
+        Przypadek{"same_nul", std::string(3000, '\0'), {{0, 3000}}},
         // Long runs without a line feed, counted a pair of bytes at a time: a character
         // first met as the second byte of a pair, and one met far into a run.
-        Przypadek{"pary_bez_konca_linii", powtorz("aabb", 5000), {{'a', 10000}, {'b', 10000}}, 0},
+        Przypadek{"pary_bez_konca_linii", powtorz("aabb", 5000), {{'a', 10000}, {'b', 10000}}},
         Przypadek{"nowy_znak_drugi_w_parze_daleko",
                   std::string(17001, 'a') + "z" + std::string(3000, 'a'),
-                  {{'a', 20001}, {'z', 1}},
-                  0}),
+                  {{'a', 20001}, {'z', 1}}}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
-// 101 distinct byte values, the last one three times: it finds no row and is left out.
-TEST(SpisZnakow, StoPierwszychZnakowDostajeWiersze) {
-  std::string plik;
-  for (int bajt = 0x21; bajt < 0x21 + kMaksZnakow; ++bajt) {
-    plik += static_cast<char>(bajt);
-  }
-  const char sto_pierwszy = static_cast<char>(0x21 + kMaksZnakow);
-  plik += std::string(3, sto_pierwszy) + "!";
-
-  const auto t = spisCiagami(plik);
-  ASSERT_EQ(t->ilosc_znakow, kMaksZnakow);
-  EXPECT_EQ(t->znaki[0].wartosc, '!');
-  EXPECT_EQ(t->znaki[0].ilosc, 2);
-  EXPECT_EQ(t->znaki[kMaksZnakow - 1].wartosc, wartoscZnaku(0x21 + kMaksZnakow - 1));
-  EXPECT_EQ(t->pominiete_ponad_limit, 3);
-  for (const Znak& znak : t->znaki) {
-    EXPECT_NE(znak.wartosc, wartoscZnaku(static_cast<unsigned char>(sto_pierwszy)));
+// Every byte value gets a row, in the order of first appearance, whatever that order: all
+// 256 of them, in long runs and short ones.
+TEST(SpisZnakow, KazdaWartoscBajtuMaWiersz) {
+  std::mt19937_64 losuj(256);
+  for (int proba = 0; proba < 20; ++proba) {
+    std::vector<unsigned char> kolejnosc(256);
+    for (std::size_t b = 0; b < 256; ++b) {
+      kolejnosc[b] = static_cast<unsigned char>(b);
+    }
+    if (proba > 0) {
+      std::shuffle(kolejnosc.begin(), kolejnosc.end(), losuj);
+    }
+    // Each value once in that order, then a value's count grows with its place.
+    std::string plik(kolejnosc.begin(), kolejnosc.end());
+    for (std::size_t i = 0; i < 256; ++i) {
+      plik += std::string(i, static_cast<char>(kolejnosc[i]));
+    }
+    std::vector<std::pair<std::int32_t, std::int64_t>> oczekiwane;
+    for (std::size_t i = 0; i < 256; ++i) {
+      oczekiwane.emplace_back(wartoscZnaku(kolejnosc[i]), static_cast<std::int64_t>(i + 1));
+    }
+    for (const auto& t : {spisKawalkami(plik), spisCiagami(plik), spisCiagami(plik, 3)}) {
+      ASSERT_EQ(t->ilosc_znakow, 256) << "proba " << proba;
+      ASSERT_EQ(wiersze(*t), oczekiwane) << "proba " << proba;
+    }
   }
 }
 
 // Runs count what pieces count, also where new characters and NULs turn up late, past the
-// first block, and beyond the 100 rows.
+// first block, up to all 256 byte values.
 TEST(SpisZnakow, CiagiLiczaJakKawalki) {
   std::mt19937_64 losuj(3101);
   for (int proba = 0; proba < 300; ++proba) {
@@ -146,8 +151,6 @@ TEST(SpisZnakow, CiagiLiczaJakKawalki) {
          {std::size_t{1}, std::size_t{1500}, std::size_t{17000}, kRozmiarBloku}) {
       const auto t = spisCiagami(plik, blok);
       ASSERT_EQ(wiersze(*t), wiersze(*wzor)) << "proba " << proba << " blok " << blok;
-      ASSERT_EQ(t->pominiete_za_nul, wzor->pominiete_za_nul);
-      ASSERT_EQ(t->pominiete_ponad_limit, wzor->pominiete_ponad_limit);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/bufor.hpp"
 #include "common/kawalki.hpp"
@@ -17,6 +18,26 @@
 #include "pomoc.hpp"
 
 namespace zgniotek::test {
+
+// The codes of `dane` as the writer puts them from the start of a piece, the pieces that end
+// in it ended by line feeds, and one more line feed where the last piece goes on: the lines
+// of `dane` as a file of its own. Adds the bytes without a row to `bez_wiersza`.
+inline std::string zakodowane(const TablicaKodow& kody, std::string_view dane,
+                              std::int64_t& bez_wiersza) {
+  std::string wyjscie(kody.najwiecejNa(dane.size()) + 1, '\0');
+  std::size_t w_kawalku = 0;
+  char* koniec = kody.zakoduj(dane, w_kawalku, wyjscie.data(), bez_wiersza);
+  if (w_kawalku != 0) {
+    *koniec++ = '\n';
+  }
+  wyjscie.resize(static_cast<std::size_t>(koniec - wyjscie.data()));
+  return wyjscie;
+}
+
+inline std::string zakodowane(const TablicaKodow& kody, std::string_view dane) {
+  std::int64_t bez_wiersza = 0;
+  return zakodowane(kody, dane, bez_wiersza);
+}
 
 // The two files of a compression, and its tables.
 struct PlikiKompresji {

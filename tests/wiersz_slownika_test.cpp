@@ -25,6 +25,7 @@ TEST(LiniaSlownika, ZnakSpacjaKod) {
            {'1', "1", "1 1\n"},
            {-23, "0110", "\xE9 0110\n"},  // the byte itself, not its listed value
            {'\r', "00", "\r 00\n"},
+           {0, "1011", std::string("\0 1011\n", 7)},  // NUL is the byte itself, like any other
        }) {
     EXPECT_EQ(liniaSlownika(p.wartosc, p.kod), p.linia) << p.wartosc;
   }
@@ -32,7 +33,7 @@ TEST(LiniaSlownika, ZnakSpacjaKod) {
 
 TEST(WierszSlownika, ZnakIKod) {
   struct Przypadek {
-    std::string tresc;  // the bytes of a piece before its NUL
+    std::string tresc;  // the bytes of a piece
     std::int32_t wartosc;
     std::string kod;
   };
@@ -51,7 +52,15 @@ TEST(WierszSlownika, ZnakIKod) {
            {" \n", ' ', ""},               // the line feed's lone row of the same kind
            {"\n", '\n', ""},
            {"a", 'a', ""},
-           {"", 0, ""},  // a piece that begins with NUL
+           // NUL first is the NUL character with the code after it; NUL second, or further
+           // on, is a byte that is skipped.
+           {std::string("\0 0110\n", 7), 0, "0110"},
+           {std::string("\0\n", 2), 0, ""},
+           {std::string("a\0 1\0\n", 6), 'a', "1"},
+           {std::string("\0"
+                        "01\n",
+                        4),
+            '\n', "01"},  // unless a digit is second
        }) {
     Kod kod;
     kod.fill('?');
@@ -68,10 +77,10 @@ TEST(WierszSlownika, NajdluzszyKod) {
   EXPECT_EQ(std::string(kod.data()), tresc.substr(1));
 }
 
-// Every row a compression can write reads back as it was: any character but NUL (which
-// never gets a row), and codes of one to the most characters a line can hold.
+// Every row a compression can write reads back as it was: any character, NUL too, and codes
+// of one to the most characters a line can hold.
 TEST(WierszSlownika, KazdyZapisanyWierszWraca) {
-  for (int bajt = 1; bajt < 256; ++bajt) {
+  for (int bajt = 0; bajt < 256; ++bajt) {
     const std::int32_t wartosc = wartoscZnaku(static_cast<unsigned char>(bajt));
     for (const std::string& kod : {std::string("0"), std::string("1"), std::string("0110"),
                                    std::string(kMaksKawalka - 3, '1')}) {

@@ -13,8 +13,7 @@
 
 namespace zgniotek::test {
 
-// The bytes that count of each piece of `plik`: a piece ends after a line feed or after
-// kMaksKawalka bytes, and its bytes from a NUL on are not looked at.
+// The pieces of `plik`: a piece ends after a line feed or after kMaksKawalka bytes.
 inline std::vector<std::string_view> kawalkiWzorcowo(std::string_view plik) {
   std::vector<std::string_view> tresci;
   std::size_t poczatek = 0;
@@ -24,8 +23,7 @@ inline std::vector<std::string_view> kawalkiWzorcowo(std::string_view plik) {
     if (lf != std::string_view::npos && lf < koniec) {
       koniec = lf + 1;
     }
-    const std::string_view kawalek = plik.substr(poczatek, koniec - poczatek);
-    tresci.push_back(kawalek.substr(0, std::min(kawalek.find('\0'), kawalek.size())));
+    tresci.push_back(plik.substr(poczatek, koniec - poczatek));
     poczatek = koniec;
   }
   return tresci;
@@ -61,21 +59,88 @@ inline std::optional<std::string> dekodujWzorcowo(const Tabele& t, std::string_v
   return wynik;
 }
 
-// What a compression and a decompression give back of `plik`: the bytes that count, less
-// those whose character came after the kMaksZnakow-th distinct one.
-inline std::string powrotWzorcowo(std::string_view plik) {
-  std::vector<char> znaki;
-  std::string wynik;
-  for (const std::string_view tresc : kawalkiWzorcowo(plik)) {
-    for (const char c : tresc) {
-      if (std::find(znaki.begin(), znaki.end(), c) == znaki.end() &&
-          znaki.size() < static_cast<std::size_t>(kMaksZnakow)) {
-        znaki.push_back(c);
+// What a compression shows and writes, as the rules read: the census of the pieces (rows
+// in order of first appearance, at most `wierszy` of them, characters past them left out),
+// the codes built round by round from the counts, the compressed file and the dictionary.
+struct KompresjaWzorcowa {
+  std::string ekran;  // the census listing, its empty line and the code listing
+  std::string skompresowany;
+  std::string slownik;
+};
+
+inline KompresjaWzorcowa kompresujWzorcowo(std::string_view plik, std::size_t wierszy) {
+  struct Wiersz {
+    char znak;
+    std::int64_t ilosc;
+    std::string kod;
+    std::size_t grupa;
+  };
+  std::vector<Wiersz> w;
+  const auto znajdz = [&w](char c) {
+    return std::find_if(w.begin(), w.end(), [c](const Wiersz& x) { return x.znak == c; });
+  };
+  for (const std::string_view kawalek : kawalkiWzorcowo(plik)) {
+    for (const char c : kawalek) {
+      if (znajdz(c) == w.end() && w.size() < wierszy) {
+        w.push_back({c, 0, {}, w.size()});
       }
-      if (std::find(znaki.begin(), znaki.end(), c) != znaki.end()) {
-        wynik += c;
+      if (znajdz(c) != w.end()) {
+        ++znajdz(c)->ilosc;
       }
     }
+  }
+  KompresjaWzorcowa wynik;
+  for (const Wiersz& x : w) {
+    wynik.ekran += std::to_string(wartoscZnaku(static_cast<unsigned char>(x.znak))) + ": " +
+                   std::to_string(x.ilosc) + "\n";
+  }
+  wynik.ekran += "\n";
+
+  // The two lightest groups, the lowest-placed first on ties, join: the lower-placed gets 0,
+  // the higher 1, and the groups above the higher move down one place.
+  std::vector<std::int64_t> wagi;
+  for (const Wiersz& x : w) {
+    wagi.push_back(x.ilosc);
+  }
+  while (wagi.size() > 1) {
+    std::size_t pierwsza = 0;
+    for (std::size_t g = 0; g < wagi.size(); ++g) {
+      pierwsza = wagi[g] < wagi[pierwsza] ? g : pierwsza;
+    }
+    std::size_t druga = pierwsza == 0 ? 1 : 0;
+    for (std::size_t g = 0; g < wagi.size(); ++g) {
+      druga = g != pierwsza && wagi[g] < wagi[druga] ? g : druga;
+    }
+    const std::size_t n1 = std::min(pierwsza, druga);
+    const std::size_t n2 = std::max(pierwsza, druga);
+    for (Wiersz& x : w) {
+      if (x.grupa == n1) {
+        x.kod.insert(x.kod.begin(), '0');
+      } else if (x.grupa == n2) {
+        x.kod.insert(x.kod.begin(), '1');
+        x.grupa = n1;
+      } else if (x.grupa > n2) {
+        --x.grupa;
+      }
+    }
+    wagi[n1] += wagi[n2];
+    wagi.erase(wagi.begin() + static_cast<std::ptrdiff_t>(n2));
+  }
+  if (w.size() == 1) {
+    w[0].kod = "0";  // a lone character still leaves a mark for each of its bytes
+  }
+  for (const Wiersz& x : w) {
+    wynik.ekran +=
+        std::to_string(wartoscZnaku(static_cast<unsigned char>(x.znak))) + ": " + x.kod + "\n";
+    wynik.slownik += (x.znak == '\n' ? std::string() : std::string(1, x.znak)) + " " + x.kod + "\n";
+  }
+  for (const std::string_view kawalek : kawalkiWzorcowo(plik)) {
+    for (const char c : kawalek) {
+      if (znajdz(c) != w.end()) {
+        wynik.skompresowany += znajdz(c)->kod;
+      }
+    }
+    wynik.skompresowany += '\n';
   }
   return wynik;
 }

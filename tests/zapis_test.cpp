@@ -9,25 +9,16 @@
 
 #include "pomoc.hpp"
 #include "w_pamieci.hpp"
+#include "wzorzec.hpp"
 
 namespace zgniotek {
 namespace {
 
-std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc,
-                       std::int64_t& bez_wiersza) {
-  std::string wyjscie(tablica.najwiecejNaKawalek(), '\0');
-  char* koniec = tablica.zakoduj(tresc, wyjscie.data(), bez_wiersza);
-  wyjscie.resize(static_cast<std::size_t>(koniec - wyjscie.data()));
-  return wyjscie;
-}
+using test::zakodowane;
 
-std::string zakodowane(const TablicaKodow& tablica, std::string_view tresc) {
-  std::int64_t bez_wiersza = 0;
-  return zakodowane(tablica, tresc, bez_wiersza);
-}
-
-// Bytes without a row write nothing and are counted, on both ways of encoding: the line feed
-// too, whose entry ends the piece whether it has a row or not.
+// Bytes without a row (an input changed since its census) write nothing and are counted,
+// piece by piece and all at once: the line feed too, whose entry ends the piece whether it
+// has a row or not.
 TEST(Kodowanie, LiczyBajtyBezWiersza) {
   struct Przypadek {
     const char* nazwa;
@@ -51,13 +42,11 @@ TEST(Kodowanie, LiczyBajtyBezWiersza) {
     std::string_view reszta = p.tekst;
     Kawalek linia{};
     while (odetnijKawalek(reszta, linia)) {
-      zakodowane(tablica, linia.tresc(), kawalkami);
+      zakodowane(tablica, linia.dane, kawalkami);
     }
     EXPECT_EQ(kawalkami, p.bez_wiersza);
     std::int64_t naraz = 0;
-    std::size_t w_kawalku = 0;
-    std::vector<char> bufor(tablica.najwiecejNa(p.tekst.size()));
-    tablica.zakodujBezNul(p.tekst, w_kawalku, bufor.data(), naraz);
+    zakodowane(tablica, p.tekst, naraz);
     EXPECT_EQ(naraz, p.bez_wiersza);
   }
 }
@@ -66,7 +55,17 @@ TEST(Kodowanie, KodyZnakowIKoniecLinii) {
   const auto t = test::tabeleZKodami("abrcd\n", {"0", "100", "110", "1110", "1111", "101"});
   const TablicaKodow tablica(*t);
   EXPECT_EQ(zakodowane(tablica, "abracadabra\n"), "0100110011100111101001100101\n");
-  EXPECT_EQ(zakodowane(tablica, ""), "\n");
+  EXPECT_EQ(zakodowane(tablica, ""), "");
+}
+
+// NUL is a byte like any other: it has its row and its code, and ends no piece.
+TEST(Kodowanie, NulMaSwojKod) {
+  const auto t = test::tabeleZKodami(std::string("a\0\n", 3), {"0", "10", "11"});
+  const TablicaKodow tablica(*t);
+  EXPECT_EQ(zakodowane(tablica, std::string("\0a\0\n\0", 5)), "1001011\n10\n");
+  std::int64_t bez_wiersza = 0;
+  zakodowane(tablica, std::string(5000, '\0'), bez_wiersza);
+  EXPECT_EQ(bez_wiersza, 0);
 }
 
 TEST(Kodowanie, ZnakBezWierszaNicNiePisze) {
@@ -75,9 +74,10 @@ TEST(Kodowanie, ZnakBezWierszaNicNiePisze) {
   EXPECT_EQ(zakodowane(tablica, "a?\xE9z"), "01\n");
 }
 
-// The longest piece of the longest codes fills exactly the room the table asks for.
+// The longest piece of the longest codes a census can give (255 characters, with a row for
+// every byte value) takes its codes and the line feed.
 TEST(Kodowanie, NajdluzszyKawalekMiesciSie) {
-  const std::string dlugi(99, '1');
+  const std::string dlugi(kMaksZnakow - 1, '1');
   const auto t = test::tabeleZKodami("xy", {"0", dlugi});
   const TablicaKodow tablica(*t);
   const std::string kawalek(kMaksKawalka, 'y');
@@ -102,7 +102,7 @@ TEST(Kodowanie, KodyKazdejDlugosci) {
   for (int proba = 0; proba < 100; ++proba) {
     std::string tresc;
     std::string oczekiwane;
-    for (std::size_t i = losuj() % 40; i > 0; --i) {
+    for (std::size_t i = 1 + losuj() % 40; i > 0; --i) {
       const std::size_t k = losuj() % (znaki.size() - 1);
       tresc += znaki[k];
       oczekiwane += kody[k];
@@ -113,7 +113,7 @@ TEST(Kodowanie, KodyKazdejDlugosci) {
 }
 
 // The longest piece, in codes of every length around the block copies, stays within the
-// room the table gives for one piece: the bytes behind it are untouched.
+// room the table gives for its bytes: the bytes behind it are untouched.
 TEST(Kodowanie, NajdluzszyKawalekMiesciSieWMiejscu) {
   constexpr std::size_t kStraz = 64;  // guard bytes behind the room
   for (const std::size_t dlugosc : {1, 2, 7, 8, 9, 15, 16, 17, 40}) {
@@ -123,9 +123,11 @@ TEST(Kodowanie, NajdluzszyKawalekMiesciSieWMiejscu) {
       const TablicaKodow tablica(*t);
       const std::string kawalek =
           std::string(kMaksKawalka - (z_koncem_linii ? 1 : 0), 'a') + (z_koncem_linii ? "\n" : "");
-      std::vector<char> bufor(tablica.najwiecejNaKawalek() + kStraz, '#');
+      std::vector<char> bufor(tablica.najwiecejNa(kawalek.size()) + kStraz, '#');
       std::int64_t bez_wiersza = 0;
-      const char* koniec = tablica.zakoduj(kawalek, bufor.data(), bez_wiersza);
+      std::size_t w_kawalku = 0;
+      const char* koniec = tablica.zakoduj(kawalek, w_kawalku, bufor.data(), bez_wiersza);
+      EXPECT_EQ(w_kawalku, 0u);  // a whole piece ends itself
 
       std::string oczekiwane;
       for (std::size_t i = 0; i + 1 < kMaksKawalka; ++i) {
@@ -165,7 +167,7 @@ TEST(Kodowanie, BezNulJakKawalkami) {
     std::string_view reszta = plik;
     Kawalek linia{};
     while (odetnijKawalek(reszta, linia)) {
-      kawalkami += zakodowane(tablica, linia.tresc(), bez_wiersza_kawalkami);
+      kawalkami += zakodowane(tablica, linia.dane, bez_wiersza_kawalkami);
     }
 
     std::string czesciami;
@@ -175,7 +177,7 @@ TEST(Kodowanie, BezNulJakKawalkami) {
       const std::string_view czesc = reszta.substr(0, 1 + losuj() % 3000);
       reszta.remove_prefix(czesc.size());
       std::vector<char> bufor(tablica.najwiecejNa(czesc.size()));
-      const char* koniec = tablica.zakodujBezNul(czesc, w_kawalku, bufor.data(), bez_wiersza);
+      const char* koniec = tablica.zakoduj(czesc, w_kawalku, bufor.data(), bez_wiersza);
       czesciami.append(bufor.data(), static_cast<std::size_t>(koniec - bufor.data()));
     }
     if (w_kawalku > 0) {
@@ -192,8 +194,6 @@ TEST(Kodowanie, BezNulJakKawalkami) {
 // and the compressed file.
 struct Kompresja {
   std::vector<std::pair<std::int32_t, std::int64_t>> znaki;  // each row's value and count
-  std::int64_t pominiete_ponad_limit;
-  std::int64_t pominiete_za_nul;
   std::string skompresowany;
   std::int64_t bez_wiersza;
 
@@ -204,8 +204,7 @@ Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_
                             bool wszedzie) {
   const test::PlikiKompresji pliki = test::skompresuj(tekst, blok, watki, wszedzie);
   const Tabele& t = *pliki.tabele;
-  Kompresja k{
-      {}, t.pominiete_ponad_limit, t.pominiete_za_nul, pliki.skompresowany, pliki.bez_wiersza};
+  Kompresja k{{}, pliki.skompresowany, pliki.bez_wiersza};
   for (int w = 0; w < t.ilosc_znakow; ++w) {
     const Znak& znak = t.znaki[static_cast<std::size_t>(w)];
     k.znaki.emplace_back(znak.wartosc, znak.ilosc);
@@ -217,10 +216,10 @@ Kompresja skompresujWatkami(const std::string& tekst, unsigned watki, std::size_
 // On any number of threads, and reading at any offset or in turn, a compression gives the
 // census and the bytes of one thread reading in turn, read in blocks of a few hundred bytes,
 // so that runs are many and end anywhere: inside a line longer than a piece, at a NUL,
-// around the 100th new character and after it, at the file's end inside a piece.
+// around a new character far into the file, at the file's end inside a piece.
 TEST(Kodowanie, WatkiDajaTeSamePliki) {
   std::mt19937_64 losuj(2612);
-  int ponad_limit = 0;
+  int ponad_sto = 0;
   for (int proba = 0; proba < 200; ++proba) {
     std::string tekst;
     // New characters keep coming far into the file: a byte value from a range that grows.
@@ -240,7 +239,8 @@ TEST(Kodowanie, WatkiDajaTeSamePliki) {
     }
     const std::size_t blok = 1 + losuj() % 3000;
     const Kompresja jeden = skompresujWatkami(tekst, 1, blok, false);
-    ponad_limit += jeden.pominiete_ponad_limit > 0 ? 1 : 0;
+    EXPECT_EQ(jeden.bez_wiersza, 0);
+    ponad_sto += jeden.znaki.size() > 100 ? 1 : 0;
     for (const bool wszedzie : {false, true}) {
       for (const unsigned watki : {1u, 2u, 3u, 8u}) {
         ASSERT_TRUE(skompresujWatkami(tekst, watki, blok, wszedzie) == jeden)
@@ -249,7 +249,59 @@ TEST(Kodowanie, WatkiDajaTeSamePliki) {
       }
     }
   }
-  EXPECT_GT(ponad_limit, 20);
+  EXPECT_GT(ponad_sto, 20);
+}
+
+// What the program shows and writes for `tekst`: the two listings, as the census and the code
+// construction print them, the compressed file and the dictionary.
+test::KompresjaWzorcowa kompresja(const std::string& tekst, std::size_t blok) {
+  const test::PlikiKompresji pliki = test::skompresuj(tekst, blok, 3, true);
+  EXPECT_TRUE(pliki.zapisane);
+  test::KompresjaWzorcowa wynik{{}, pliki.skompresowany, pliki.slownik};
+  const Tabele& t = *pliki.tabele;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    wynik.ekran += liniaSpisu(t.znaki[static_cast<std::size_t>(k)]);
+  }
+  wynik.ekran += "\n";
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    wynik.ekran += liniaKodu(t.znaki[w].wartosc, t.slownik[w].data());
+  }
+  return wynik;
+}
+
+// A compression shows and writes what the rules, read plainly, give. For texts of at most 100
+// distinct bytes and no NUL, the rules of a census of 100 rows: the listings and both files
+// are those such a census always gave. For any other text, a row for every byte value.
+TEST(Kompresja, JakRegulyCzytaneWprost) {
+  std::mt19937_64 losuj(1000);
+  for (int proba = 0; proba < 300; ++proba) {
+    const bool jak_dotad = proba % 2 == 0;
+    const std::size_t roznych = 1 + losuj() % (jak_dotad ? 100 : 256);
+    // A random set of byte values, NUL among them only in the texts of the second kind.
+    std::vector<unsigned char> wartosci(256);
+    for (std::size_t b = 0; b < 256; ++b) {
+      wartosci[b] = static_cast<unsigned char>(b);
+    }
+    std::shuffle(wartosci.begin(), wartosci.end(), losuj);
+    if (jak_dotad) {
+      std::erase(wartosci, '\0');
+    }
+    std::string tekst;
+    const std::size_t dlugosc = losuj() % 20000;
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+      // Skewed counts, so that codes of many lengths come up; lines of any length.
+      const std::size_t k = std::min(losuj() % roznych, losuj() % roznych);
+      tekst += losuj() % 40 == 0 ? '\n' : static_cast<char>(wartosci[k]);
+    }
+    const std::size_t blok = 1 + losuj() % 5000;
+    const test::KompresjaWzorcowa wzor =
+        test::kompresujWzorcowo(tekst, jak_dotad ? 100 : kMaksZnakow);
+    const test::KompresjaWzorcowa k = kompresja(tekst, blok);
+    ASSERT_EQ(k.ekran, wzor.ekran) << "proba " << proba;
+    ASSERT_EQ(k.skompresowany, wzor.skompresowany) << "proba " << proba;
+    ASSERT_EQ(k.slownik, wzor.slownik) << "proba " << proba;
+  }
 }
 
 }  // namespace
