@@ -147,6 +147,32 @@ TEST_F(Program, KazdaWartoscBajtuWraca) {
   EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), wejscie);
 }
 
+// Texts whose screen and files were recorded once, each in a folder of zlote/: two within
+// the bounds of the earlier program, 100 distinct bytes and no NUL, recorded by it (they must
+// not change), and a Polish text of more than 100 distinct bytes. Each compresses to exactly
+// its recorded screen and files, with nothing on the error stream, and comes back whole.
+class ZloteWyniki : public Program, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ZloteWyniki, TeSameEkranIPliki) {
+  const fs::path zlote = fs::path(ZLOTE) / GetParam();
+  const std::string tekst = czytaj(zlote / "plik_do_kompresji.txt");
+  zapisz("plik_do_kompresji.txt", tekst);
+
+  const Wynik kompresja = uruchom("1x");
+  EXPECT_EQ(kompresja.bledy, "");
+  EXPECT_TRUE(kompresja.konsola == czytaj(zlote / "ekran.txt"));
+  EXPECT_TRUE(odczytaj("plik_po_kompresji.txt") == czytaj(zlote / "plik_po_kompresji.txt"));
+  EXPECT_TRUE(odczytaj("slownik.txt") == czytaj(zlote / "slownik.txt"));
+
+  fs::remove(praca_ / "plik_do_kompresji.txt");
+  const Wynik dekompresja = uruchom("2");
+  EXPECT_EQ(dekompresja.bledy, "");
+  EXPECT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zapisane, ZloteWyniki, testing::Values("przyklad", "mieszanka", "polski"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // Keys other than 1 and 2, or no key at all: nothing is read or written.
 TEST_F(Program, InnyKlawiszKonczy) {
   zapisz("plik_do_kompresji.txt", "abc\n");

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program.hpp"
 
@@ -97,6 +99,15 @@ TEST_P(PowrotWindows, KompresjaIDekompresja) {
         "a\r\nz\xF3\xB3w\r\n";
   } else if (nazwa == "bez_konca_linii") {
     tekst = "aaaa";
+  } else if (nazwa == "kazdy_bajt") {
+    // Every byte value, NUL among them, but the line ends and the 0x1A that text streams
+    // read in their own ways.
+    for (int bajt = 0; bajt < 256; ++bajt) {
+      if (bajt != '\n' && bajt != '\r' && bajt != 0x1A) {
+        tekst += static_cast<char>(bajt);
+      }
+    }
+    tekst += "\r\n";
   } else {
     for (int bajt = 0x20; bajt < 0x20 + 99; ++bajt) {
       tekst += static_cast<char>(bajt);
@@ -111,7 +122,7 @@ TEST_P(PowrotWindows, KompresjaIDekompresja) {
 
 INSTANTIATE_TEST_SUITE_P(Teksty, PowrotWindows,
                          testing::Values("linie", "linia_1200", "bajty_powyzej_127",
-                                         "bez_konca_linii", "sto_znakow"),
+                                         "bez_konca_linii", "sto_znakow", "kazdy_bajt"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ProgramWindows, OdmowyJednaLinia) {
@@ -149,15 +160,34 @@ TEST_F(ProgramWindows, ParaZWindowsDajeNaLinuksieTeSameZnaki) {
   EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "abracadabra\n");
 }
 
-// Byte 0x1A ends a read of a text stream.
+// Byte 0x1A ends a read of a text stream: a compression says in one line, after the
+// listings, how many bytes of the file it did not read, counted in the file's own bytes.
 TEST_F(ProgramWindows, Bajt1AKonczyOdczyt) {
   zapisz("plik_do_kompresji.txt",
          "ab\x1A"
          "cd\r\n");
+  razem_ = true;
   const Wynik wynik = uruchom("1x");
-  EXPECT_EQ(wynik.konsola,
-            kMenu + std::string("97: 1\r\n98: 1\r\n\r\n97: 0\r\n98: 1\r\n") + kZakonczenie);
+  EXPECT_EQ(wynik.konsola, kMenu + std::string("97: 1\r\n98: 1\r\n\r\n97: 0\r\n98: 1\r\n") +
+                               "Uwaga: nie odczytano 5 bajtow pliku plik_do_kompresji.txt: Windows "
+                               "konczy odczyt tekstu na bajcie 0x1A.\r\n" +
+                               kZakonczenie);
   EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "01\r\n");
+
+  // Carriage returns before it, which the read drops, and the 0x1A as the last byte.
+  razem_ = false;
+  for (const auto& [tekst, linia] : std::vector<std::pair<std::string, std::string>>{
+           {"a\r\nb\r\n\x1A"
+            "zz",
+            "3 bajty"},
+           {"a\r\n\x1A", "1 bajt"},
+       }) {
+    zapisz("plik_do_kompresji.txt", tekst);
+    EXPECT_EQ(uruchom("1x").bledy, "Uwaga: nie odczytano " + linia +
+                                       " pliku plik_do_kompresji.txt: Windows konczy odczyt "
+                                       "tekstu na bajcie 0x1A.\r\n")
+        << tekst;
+  }
 }
 
 TEST_F(ProgramWindows, BrakWejsciaJednaLinia) {
