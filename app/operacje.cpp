@@ -1,5 +1,6 @@
 #include "app/operacje.hpp"
 
+#include "common/system.hpp"
 #include "compress/kody.hpp"
 #include "compress/spis.hpp"
 #include "compress/zapis.hpp"
@@ -17,6 +18,9 @@ void kompresuj() {
 }
 
 void dekompresuj() {
+  // A compression here puts its new pair in place only once both files of this one are
+  // open, so they are always one pair.
+  const system::BlokadaKatalogu blokada(system::BlokadaKatalogu::Rodzaj::wspolna);
   if (!odczytajSlownik()) {
     return;
   }

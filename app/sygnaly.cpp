@@ -9,6 +9,7 @@
 #include "app/klawisz.hpp"
 #include "common/plik.hpp"
 #include "common/postep.hpp"
+#include "common/system.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -58,6 +59,8 @@ PrzechwytSygnalow::~PrzechwytSygnalow() {
 
 namespace {
 
+using system::kSygnalyKonca;
+
 std::array<struct sigaction, kSygnalyKonca.size()> poprzednie{};
 std::array<bool, kSygnalyKonca.size()> przejete{};
 
@@ -100,9 +103,9 @@ extern "C" void zatrzymajSie(int) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   std::raise(SIGTSTP);  // the program stops here until it is continued
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   const struct sigaction znowu = obsluga(zatrzymajSie);
   sigaction(SIGTSTP, &znowu, nullptr);
   wznowTrybKlawiszy();

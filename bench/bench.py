@@ -8,13 +8,15 @@ With no FILE it takes the Polish word list of Debian's wpolish package. For each
 warms the cache and checks the round trip, then takes the median of the runs of:
 
 - a compression (key 1 on standard input), and its floor: reading the input twice and
-  writing files of the sizes of the compressed file and the dictionary;
+  writing new files of the sizes of the compressed file and the dictionary;
 - a decompression (key 2), and its floor: reading the compressed file and the dictionary
-  and writing a file of the output's size;
+  and writing a new file of the output's size;
 
 and the same reads and writes made by bench/podloga.c, a small C program that the benchmark
 builds: 1 MiB buffers aligned to a page and the disk claimed ahead as zgniotek claims it, a
-tighter floor than cat's. It prints the ratio of each to both floors, the throughput in MB/s of text, the processor
+tighter floor than cat's; and that program's durable floor, which also makes its outputs
+durable as zgniotek does (writing started as it goes, each output flushed, the directory
+flushed). It prints the ratio to each floor, the throughput in MB/s of text, the processor
 time of zgniotek itself in user space and in the kernel, and its peak resident memory. The
 word list is also taken ten times over, for the growth of the time with the size, beside the
 growth of the floor: where the page cache of gigabytes of new output costs more than its
@@ -146,16 +148,21 @@ def bench_file(path, program, runs, work, floor_program):
             os.rename(os.path.join(directory, name), os.path.join(directory, "wzor." + name))
         timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])
 
+        sizes = {name: os.path.getsize(os.path.join(directory, "wzor." + name))
+                 for name in (COMPRESSED, DICTIONARY, OUTPUT)}
+
+        def written(name):
+            """A shell command that writes a new file of the size of `name`'s output."""
+            return f"head -c {sizes[name]} /dev/zero > kopia.{name}"
+
+        # A compression reads its input twice and writes two files; a decompression reads
+        # two files and writes one. The floors do the same, and nothing more.
         compress_floor = (f"cat {INPUT} > /dev/null && cat {INPUT} > /dev/null && "
-                          f"cat wzor.{COMPRESSED} > kopia.{COMPRESSED} && "
-                          f"cat wzor.{DICTIONARY} > kopia.{DICTIONARY}")
-        decompress_floor = (f"cat {COMPRESSED} {DICTIONARY} > /dev/null && "
-                            f"cat wzor.{OUTPUT} > kopia.{OUTPUT}")
-        compress_tight = (f"{floor_program} r {INPUT} r {INPUT} "
-                          f"c wzor.{COMPRESSED} kopia.{COMPRESSED} "
-                          f"c wzor.{DICTIONARY} kopia.{DICTIONARY}")
-        decompress_tight = (f"{floor_program} r {COMPRESSED} r {DICTIONARY} "
-                            f"c wzor.{OUTPUT} kopia.{OUTPUT}")
+                          f"{written(COMPRESSED)} && {written(DICTIONARY)}")
+        decompress_floor = f"cat {COMPRESSED} {DICTIONARY} > /dev/null && {written(OUTPUT)}"
+        compress_tight = (f"r {INPUT} r {INPUT} w {sizes[COMPRESSED]} kopia.{COMPRESSED} "
+                          f"w {sizes[DICTIONARY]} kopia.{DICTIONARY}")
+        decompress_tight = f"r {COMPRESSED} r {DICTIONARY} w {sizes[OUTPUT]} kopia.{OUTPUT}"
         def compress():
             return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])[:2]
 
@@ -168,12 +175,18 @@ def bench_file(path, program, runs, work, floor_program):
         result["compress_floor"] = median_of(runs, lambda: timed_shell(
             compress_floor, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
         result["compress_tight"] = median_of(runs, lambda: timed_shell(
-            compress_tight, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
+            f"{floor_program} {compress_tight}", directory,
+            ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
+        result["compress_durable"] = median_of(runs, lambda: timed_shell(
+            f"{floor_program} -t {compress_tight}", directory,
+            ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
         result["decompress"], result["decompress_cpu"] = medians_of(runs, decompress)
         result["decompress_floor"] = median_of(runs, lambda: timed_shell(
             decompress_floor, directory, ["kopia." + OUTPUT]))
         result["decompress_tight"] = median_of(runs, lambda: timed_shell(
-            decompress_tight, directory, ["kopia." + OUTPUT]))
+            f"{floor_program} {decompress_tight}", directory, ["kopia." + OUTPUT]))
+        result["decompress_durable"] = median_of(runs, lambda: timed_shell(
+            f"{floor_program} -t {decompress_tight}", directory, ["kopia." + OUTPUT]))
         result["memory"] = max(peak_memory(program, b"1", directory),
                                peak_memory(program, b"2", directory))
         return result
@@ -190,8 +203,10 @@ def report(result):
         user, system = result[name + "_cpu"]
         floor = result[name + "_floor"]
         tight = result[name + "_tight"]
+        durable = result[name + "_durable"]
         print(f"  {name:10s} {seconds:7.3f} s  cat floor {floor:7.3f} s (ratio "
               f"{seconds / floor:4.2f})  C floor {tight:7.3f} s (ratio {seconds / tight:4.2f})  "
+              f"durable C floor {durable:7.3f} s (ratio {seconds / durable:4.2f})  "
               f"{size / MB / seconds:7.1f} MB/s  (user {user:.3f} s, system {system:.3f} s)")
     print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/komunikaty.hpp"
 #include "common/postep.hpp"
@@ -22,6 +23,11 @@ using system::BezPrzerwania;
 // Disk space claimed for an output file at once, ahead of its writes (16 MiB): blocks
 // allocated in one go cost the file system less than a page at a time as it is written.
 constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
+// Bytes of an output whose writing to the disk is started at once, as soon as the writes are
+// kOdcinkowWstecz stretches past them (8 MiB, 2): the final flush then waits only for the
+// last few, and the newest pages, which the next write may still fill, are left alone.
+constexpr std::uint64_t kOdcinekZapisu = std::uint64_t{8} << 20;
+constexpr std::uint64_t kOdcinkowWstecz = 2;
 
 // Output files at once, at the most (a compression writes two).
 constexpr std::size_t kMaksPlikow = 4;
@@ -57,6 +63,10 @@ std::array<Miejsce, kMaksPlikow> miejsca{};
 int krokow_do_awarii = 0;
 int kod_awarii = 0;
 bool bez_zamiany = false;
+// And whether the steps that take a replacement back, or remove the earlier files after it,
+// fail with that errno.
+bool cofniecia_zawodza = false;
+bool usuniecia_zawodza = false;
 
 // False, with the test's errno, when the test makes this step fail.
 bool krokPrzejdzie() {
@@ -65,6 +75,22 @@ bool krokPrzejdzie() {
   }
   errno = kod_awarii;
   return false;
+}
+
+bool cofniecieWyjdzie() {
+  if (cofniecia_zawodza) {
+    errno = kod_awarii;
+    return false;
+  }
+  return true;
+}
+
+bool usuniecieWyjdzie() {
+  if (usuniecia_zawodza) {
+    errno = kod_awarii;
+    return false;
+  }
+  return true;
 }
 
 // The errno left by a failed call, or EIO where the call left none.
@@ -77,44 +103,68 @@ void ustawEtap(Miejsce& m, Etap etap) {
   m.etap = etap;
 }
 
+using Cofniecie = PlikDoZapisu::Cofniecie;
+
 // Takes the slot's steps back: the target holds its earlier file again, the new one is gone.
-void cofnij(Miejsce& m) noexcept {
+// Where a step fails, the slot's `kopia` names the earlier file, wherever it stayed.
+Cofniecie cofnij(Miejsce& m) noexcept {
+  Cofniecie wynik = Cofniecie::cofniete;
   switch (m.etap) {
     case pisany:
       system::usun(m.tymczasowy.data());
       break;
     case utworzony:
-      system::usun(m.cel.data());
+      if (!cofniecieWyjdzie() || !system::usun(m.cel.data())) {
+        wynik = Cofniecie::nowy_bez_wczesniejszego;
+      }
       break;
     case zamieniony:
-      system::przenies(m.tymczasowy.data(), m.cel.data());
+      if (!cofniecieWyjdzie() || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
+        m.kopia = m.tymczasowy;
+        wynik = Cofniecie::nowy_zostal;
+      }
       break;
     case z_kopia:
       system::usun(m.tymczasowy.data());
       system::usun(m.kopia.data());
       break;
     case odlozony:
-      system::przenies(m.kopia.data(), m.cel.data());
+      if (!cofniecieWyjdzie() || !system::przenies(m.kopia.data(), m.cel.data())) {
+        wynik = Cofniecie::brak_celu;
+      }
       system::usun(m.tymczasowy.data());
       break;
     case przeniesiony:
-      system::przenies(m.kopia.data(), m.cel.data());
+      if (!cofniecieWyjdzie() || !system::przenies(m.kopia.data(), m.cel.data())) {
+        wynik = Cofniecie::nowy_zostal;
+      }
       break;
     default:
       break;
   }
   m.etap = wolne;
+  return wynik;
 }
 
-// Removes the earlier file once the new one is in place for good.
-void dokoncz(Miejsce& m) noexcept {
+// Removes the earlier file once the new one is in place for good; false, with errno, and
+// the earlier file's name in `kopia`, where it cannot.
+bool dokoncz(Miejsce& m) noexcept {
+  bool usuniety = true;
   if (m.etap == zamieniony) {
-    system::usun(m.tymczasowy.data());
-  } else if (m.etap == przeniesiony) {
-    system::usun(m.kopia.data());
+    m.kopia = m.tymczasowy;
+  }
+  if (m.etap == zamieniony || m.etap == przeniesiony) {
+    usuniety = usuniecieWyjdzie() && system::usun(m.kopia.data());
   }
   m.etap = wolne;
   m.zatwierdzony = 0;
+  return usuniety;
+}
+
+// The directory part of the path `sciezka`, with its slash; empty in the current directory.
+std::string katalogZ(const char* sciezka) {
+  const char* const ukosnik = std::strrchr(sciezka, '/');
+  return ukosnik == nullptr ? std::string() : std::string(sciezka, ukosnik + 1);
 }
 
 void zapiszNazwe(std::array<char, kMaksSciezki>& dokad, const std::string& nazwa) {
@@ -182,6 +232,7 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa) : nazwa_(nazwa) {
   }
   dlugosc_ = system::dlugoscPliku(plik_);
   wszedzie_ = system::czytaWszedzie(plik_);
+  system::stanPliku(plik_, stan_);
   system::bezBufora(plik_);
 }
 
@@ -189,6 +240,11 @@ PlikDoOdczytu::~PlikDoOdczytu() {
   if (plik_ != nullptr) {
     std::fclose(plik_);
   }
+}
+
+bool PlikDoOdczytu::niezmieniony() const {
+  system::StanPliku teraz;
+  return plik_ != nullptr && system::stanPliku(plik_, teraz) && teraz == stan_;
 }
 
 std::uint64_t PlikDoOdczytu::nieprzeczytane() const {
@@ -283,6 +339,11 @@ bool PlikDoZapisu::zapisz(const char* dane, std::size_t ile) {
     return false;
   }
   zapisane_ += ile;
+  // The stretches the writes have left kOdcinkowWstecz behind start on their way to the disk.
+  while ((zaczete_ + (kOdcinkowWstecz + 1) * kOdcinekZapisu) <= zapisane_) {
+    system::zacznijZapis(plik_, zaczete_, kOdcinekZapisu);
+    zaczete_ += kOdcinekZapisu;
+  }
   return true;
 }
 
@@ -315,6 +376,12 @@ bool PlikDoZapisu::zamknij() {
   if (przydzielone_ != 0 || !przydzielaj_) {
     system::obetnij(plik_, zapisane_);
   }
+  // The bytes reach the disk before the file can take a name, so that a power cut never
+  // leaves a name with a file whose bytes were not written.
+  errno = 0;
+  if (blad_ == 0 && !system::utrwal(plik_)) {
+    blad_ = ostatniBlad();
+  }
   errno = 0;
   if (std::fclose(plik_) != 0 && blad_ == 0) {
     blad_ = ostatniBlad();
@@ -328,6 +395,8 @@ bool PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
     if (plik->plik_ != nullptr || plik->blad_ != 0 || plik->miejsce_ < 0) {
       return false;
     }
+    plik->cofniecie_ = Cofniecie::cofniete;
+    plik->pozostalosc_.clear();
   }
   PlikDoZapisu* odmowa = nullptr;
   for (PlikDoZapisu* plik : pliki) {
@@ -336,6 +405,25 @@ bool PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
     if (plik->blad_ != 0) {
       odmowa = plik;
       break;
+    }
+  }
+  // The new names reach the disk before the earlier files go: after a power cut each name
+  // holds its earlier file or its new one, never nothing. Each directory once.
+  std::vector<std::string> utrwalone;
+  for (PlikDoZapisu* plik : pliki) {
+    if (odmowa != nullptr) {
+      break;
+    }
+    const char* const cel = miejsca[static_cast<std::size_t>(plik->miejsce_)].cel.data();
+    const std::string katalog = katalogZ(cel);
+    if (std::find(utrwalone.begin(), utrwalone.end(), katalog) != utrwalone.end()) {
+      continue;
+    }
+    utrwalone.push_back(katalog);
+    errno = 0;
+    if (!krokPrzejdzie() || !system::utrwalKatalog(cel)) {
+      plik->blad_ = ostatniBlad();
+      odmowa = plik;
     }
   }
   {
@@ -350,15 +438,29 @@ bool PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
     }
     if (odmowa != nullptr) {
       for (auto p = std::rbegin(pliki); p != std::rend(pliki); ++p) {
-        cofnij(miejsca[static_cast<std::size_t>((*p)->miejsce_)]);
+        Miejsce& m = miejsca[static_cast<std::size_t>((*p)->miejsce_)];
+        (*p)->cofniecie_ = cofnij(m);
+        if ((*p)->cofniecie_ != Cofniecie::cofniete) {
+          (*p)->pozostalosc_ = m.kopia.data();
+          (*p)->cel_ = m.cel.data();
+        }
         (*p)->miejsce_ = -1;
+      }
+      // What could be put back, as far as it goes; a failure here is not trusted either way.
+      for (PlikDoZapisu* plik : pliki) {
+        system::utrwalKatalog(plik->cel_.empty() ? plik->nazwa_ : plik->cel_.c_str());
       }
       return false;
     }
   }
   for (PlikDoZapisu* plik : pliki) {
     const BezPrzerwania krok;
-    dokoncz(miejsca[static_cast<std::size_t>(plik->miejsce_)]);
+    Miejsce& m = miejsca[static_cast<std::size_t>(plik->miejsce_)];
+    errno = 0;
+    if (!dokoncz(m)) {
+      plik->pozostalosc_ = m.kopia.data();
+      plik->blad_pozostalosci_ = ostatniBlad();
+    }
     plik->miejsce_ = -1;
   }
   return true;
@@ -386,6 +488,49 @@ bool zglosBlad(const PlikDoZapisu& plik) {
   return false;
 }
 
+bool zglosPodmiane(std::initializer_list<const PlikDoZapisu*> pliki) {
+  const PlikDoZapisu* odmowa = nullptr;
+  for (const PlikDoZapisu* plik : pliki) {
+    if (plik->blad() != 0 && odmowa == nullptr) {
+      odmowa = plik;
+    }
+  }
+  if (odmowa == nullptr) {
+    // Done, but an earlier file stayed beside its new one.
+    for (const PlikDoZapisu* plik : pliki) {
+      if (!plik->pozostalosc().empty()) {
+        zglos("Uwaga: plik " + std::string(plik->nazwa()) +
+              " jest zapisany, ale nie mozna usunac " + "pliku " + plik->pozostalosc() +
+              " z jego wczesniejsza trescia (" + opisBledu(plik->bladPozostalosci()) +
+              "); mozna go usunac.");
+      }
+    }
+    return true;
+  }
+  // The refusal, and where a file could not be put back, what each name holds now.
+  std::string linia = bladZapisu(odmowa->nazwa(), odmowa->blad());
+  for (const PlikDoZapisu* plik : pliki) {
+    const std::string nazwa = plik->nazwa();
+    switch (plik->cofniecie()) {
+      case PlikDoZapisu::Cofniecie::cofniete:
+        break;
+      case PlikDoZapisu::Cofniecie::nowy_zostal:
+        linia += " Nie mozna przywrocic pliku " + nazwa +
+                 ": ma nowa tresc, a wczesniejsza jest w pliku " + plik->pozostalosc() + ".";
+        break;
+      case PlikDoZapisu::Cofniecie::nowy_bez_wczesniejszego:
+        linia += " Nie mozna usunac nowego pliku " + nazwa + ", ktorego wczesniej nie bylo.";
+        break;
+      case PlikDoZapisu::Cofniecie::brak_celu:
+        linia += " Nie mozna przywrocic pliku " + nazwa +
+                 ": jego wczesniejsza tresc jest w pliku " + plik->pozostalosc() + ".";
+        break;
+    }
+  }
+  zglos(linia);
+  return false;
+}
+
 void przerwijZapis() noexcept {
   system::zatrzymajKroki();
   for (Miejsce& m : miejsca) {
@@ -399,10 +544,12 @@ void przerwijZapis() noexcept {
 
 namespace proba {
 
-void ustawAwarie(int ktory, int kod, bool bez_zamiany_nazw) {
+void ustawAwarie(int ktory, int kod, bool bez_zamiany_nazw, bool cofniecia, bool usuniecia) {
   krokow_do_awarii = ktory;
   kod_awarii = kod;
   bez_zamiany = bez_zamiany_nazw;
+  cofniecia_zawodza = cofniecia;
+  usuniecia_zawodza = usuniecia;
 }
 
 }  // namespace proba

@@ -14,6 +14,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/system.hpp"
+
 namespace zgniotek {
 
 // A file opened for reading.
@@ -44,6 +46,10 @@ class PlikDoOdczytu {
   // Once it has been read to its end: the bytes of the file its text stream did not give
   // (on Windows, from a byte 0x1A on); 0 elsewhere.
   std::uint64_t nieprzeczytane() const;
+  // The file's state when it was opened.
+  const system::StanPliku& stanPrzyOtwarciu() const { return stan_; }
+  // Whether it is still the file it was when opened, as long, and not changed since.
+  bool niezmieniony() const;
 
  private:
   const char* nazwa_;
@@ -52,6 +58,7 @@ class PlikDoOdczytu {
   std::atomic<std::uint64_t> przeczytane_{0};
   bool wszedzie_ = false;
   std::uint64_t dlugosc_ = 0;
+  system::StanPliku stan_{};
 };
 
 // A file written in full before it takes the place of the old one: the bytes go to a new
@@ -79,10 +86,26 @@ class PlikDoZapisu {
   const char* nazwa() const { return nazwa_; }
 
   // Puts the closed temporary files of `pliki` in place of their targets as one: either
-  // every target holds its new file, or each holds its earlier file again (or is absent, as
-  // it was), the new files are gone, and the file that refused has its blad(). A signal that
-  // ends the program in the middle finds it undone the same way.
+  // every target holds its new file, on the disk, and the earlier files are gone, or each
+  // holds its earlier file again (or is absent, as it was), the new files are gone, and the
+  // file that refused has its blad(). A signal that ends the program in the middle finds it
+  // undone the same way. Where a step of taking it back fails too, cofniecie() says what the
+  // target holds; where an earlier file cannot be removed after all, pozostalosc() names it.
   static bool podmienRazem(std::initializer_list<PlikDoZapisu*> pliki);
+
+  // What a refused replacement left at this file's target.
+  enum class Cofniecie {
+    cofniete,                 // its earlier file again, or nothing, as before
+    nowy_zostal,              // the new file; the earlier one is at pozostalosc()
+    nowy_bez_wczesniejszego,  // the new file, where there was none
+    brak_celu,                // nothing; the earlier file is at pozostalosc()
+  };
+  Cofniecie cofniecie() const { return cofniecie_; }
+  // Where the target's earlier file is, when it is not where it was (a refused replacement)
+  // or not removed (a finished one); empty otherwise.
+  const std::string& pozostalosc() const { return pozostalosc_; }
+  // Why a finished replacement could not remove the earlier file.
+  int bladPozostalosci() const { return blad_pozostalosci_; }
 
  private:
   void przydziel(std::size_t ile);
@@ -94,17 +117,22 @@ class PlikDoZapisu {
   int blad_ = 0;
   std::uint64_t zapisane_ = 0;      // bytes handed to the file
   std::uint64_t przydzielone_ = 0;  // bytes of disk claimed for it ahead of the writes
+  std::uint64_t zaczete_ = 0;       // bytes whose writing to the disk has been started
   bool przydzielaj_ = true;         // false once the system has refused to claim more
+  Cofniecie cofniecie_ = Cofniecie::cofniete;
+  std::string pozostalosc_;
+  int blad_pozostalosci_ = 0;
+  std::string cel_;  // the target, once a refused replacement has left its slot
 };
 
 // Say on the console why the file failed, in one line; false, for a phase to return.
 bool zglosBlad(const PlikDoOdczytu& plik);
 bool zglosBlad(const PlikDoZapisu& plik);
 
-#ifndef _WIN32
-// The signals that end the program, which wait while a replacement takes a step.
-inline constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
-#endif
+// Says on the console what is to be said of the replacement of `pliki` just made: why it was
+// refused and what each name holds where it could not be put back, in one line, or that an
+// earlier file stayed beside a new one. Whether the replacement was made.
+bool zglosPodmiane(std::initializer_list<const PlikDoZapisu*> pliki);
 
 // What an ending signal leaves of the outputs: every temporary file is removed and a
 // replacement half done is undone, so each name holds its earlier file, or every new one of
@@ -113,10 +141,12 @@ inline constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGH
 void przerwijZapis() noexcept;
 
 namespace proba {
-// For tests: the steps of the replacements that follow fail from the `ktory`-th on (1 for
-// the first, 0 for none) with errno `kod`, and with `bez_zamiany` they take the way of
-// systems that cannot swap two names in one step.
-void ustawAwarie(int ktory, int kod, bool bez_zamiany);
+// For tests: the `ktory`-th step of the replacements that follow fails (1 for the first, 0
+// for none) with errno `kod`, and with `bez_zamiany` they take the way of systems that
+// cannot swap two names in one step. With `cofniecia` every step of taking a replacement
+// back fails with `kod` too, and with `usuniecia` every removal of an earlier file after one.
+void ustawAwarie(int ktory, int kod, bool bez_zamiany, bool cofniecia = false,
+                 bool usuniecia = false);
 }  // namespace proba
 
 }  // namespace zgniotek

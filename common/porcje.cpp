@@ -1,13 +1,170 @@
 #include "common/porcje.hpp"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
 
 #include "common/system.hpp"
 
 namespace zgniotek {
 
+namespace {
+
+// How long a thread looks on for its turn before it sleeps (50 us): about what a sleeping
+// thread takes to wake.
+constexpr std::chrono::microseconds kPatrzenie{50};
+
+// The test's fault: threads still to try before the one that cannot be made (0: none), and
+// how it fails.
+std::atomic<int> watkow_do_awarii{0};
+std::atomic<bool> awaria_pamieci{false};
+
+// Waits until `licznik` has reached `numer`: looking on for up to kPatrzenie, since most
+// turns come sooner than a sleeping thread wakes, then asleep.
+void doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+  std::uint64_t teraz = licznik.load(std::memory_order_acquire);
+  if (teraz >= numer) {
+    return;
+  }
+  const auto do_kiedy = std::chrono::steady_clock::now() + kPatrzenie;
+  for (int i = 0; teraz < numer; ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= do_kiedy) {
+      break;
+    }
+    system::chwila();
+    teraz = licznik.load(std::memory_order_acquire);
+  }
+  for (; teraz < numer; teraz = licznik.load(std::memory_order_acquire)) {
+    licznik.wait(teraz, std::memory_order_acquire);
+  }
+}
+
+// Moves `licznik` from `numer` on to the next and wakes who waits for it; a run that has
+// ended or stopped keeps its counters where they let everyone go.
+void przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+  std::uint64_t oczekiwany = numer;
+  licznik.compare_exchange_strong(oczekiwany, numer + 1, std::memory_order_acq_rel);
+  licznik.notify_all();
+}
+
+}  // namespace
+
 unsigned watkiMaszyny() {
   return std::clamp(system::procesory(), 1u, kMaksWatkow);
 }
+
+bool Kolejka::czekajNaWziecie(std::uint64_t numer) {
+  doczekaj(wziete_, numer);
+  return !poKoncu(numer);
+}
+
+void Kolejka::wzieta(std::uint64_t numer) {
+  przekaz(wziete_, numer);
+}
+
+void Kolejka::bezPorcji(std::uint64_t numer) {
+  std::uint64_t koniec = koniec_.load(std::memory_order_acquire);
+  while (numer < koniec && !koniec_.compare_exchange_weak(koniec, numer)) {
+  }
+  wziete_.store(kWszystkie, std::memory_order_release);
+  wziete_.notify_all();
+}
+
+bool Kolejka::czekajNaOddanie(std::uint64_t numer) {
+  doczekaj(oddane_, numer);
+  return !zatrzymana();
+}
+
+void Kolejka::oddana(std::uint64_t numer) {
+  przekaz(oddane_, numer);
+}
+
+void Kolejka::zatrzymaj(std::exception_ptr blad) {
+  if (blad) {
+    const std::lock_guard<std::mutex> blokada(zamek_);
+    if (!blad_) {
+      blad_ = std::move(blad);
+    }
+  }
+  stop_.store(true, std::memory_order_release);
+  wziete_.store(kWszystkie, std::memory_order_release);
+  oddane_.store(kWszystkie, std::memory_order_release);
+  wziete_.notify_all();
+  oddane_.notify_all();
+}
+
+std::exception_ptr Kolejka::blad() const {
+  const std::lock_guard<std::mutex> blokada(zamek_);
+  return blad_;
+}
+
+WatkiPorcji::~WatkiPorcji() {
+  if (!zaczete_) {
+    // Made but never let begin (an exception on the way): they find the run stopped.
+    kolejka_.zatrzymaj();
+    zrobione_.store(watki_.size(), std::memory_order_release);
+    zrobione_.notify_all();
+  }
+  for (std::thread& watek : watki_) {
+    watek.join();
+  }
+}
+
+bool WatkiPorcji::dodaj(std::function<void(std::size_t, std::size_t)> praca) {
+  const std::size_t ktory = watki_.size();
+  try {
+    watki_.reserve(ktory + 1);
+    if (watkow_do_awarii.load() > 0 && watkow_do_awarii.fetch_sub(1) == 1) {
+      if (awaria_pamieci.load()) {
+        throw std::bad_alloc();
+      }
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    watki_.push_back(system::watekBezSygnalow([this, ktory, praca = std::move(praca)] {
+      doczekaj(zrobione_, 1);
+      const std::size_t ile = zrobione_.load(std::memory_order_acquire);
+      if (ktory < ile) {
+        praca(ktory, ile);
+      }
+      skonczyl();
+    }));
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void WatkiPorcji::zacznijICzekaj(const std::function<void()>& czekajac) {
+  zaczete_ = true;
+  zrobione_.store(watki_.size(), std::memory_order_release);
+  zrobione_.notify_all();
+  std::unique_lock<std::mutex> blokada(zamek_);
+  while (!koniec_.wait_for(blokada, std::chrono::milliseconds(kPilnujCoMs),
+                           [this] { return skonczone_ == watki_.size(); })) {
+    if (czekajac) {
+      blokada.unlock();
+      czekajac();
+      blokada.lock();
+    }
+  }
+}
+
+void WatkiPorcji::skonczyl() {
+  const std::lock_guard<std::mutex> blokada(zamek_);
+  ++skonczone_;
+  koniec_.notify_one();
+}
+
+namespace proba {
+
+void ustawAwarieWatku(int ktory, bool brak_pamieci) {
+  awaria_pamieci.store(brak_pamieci);
+  watkow_do_awarii.store(ktory);
+}
+
+}  // namespace proba
 
 }  // namespace zgniotek

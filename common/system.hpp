@@ -3,6 +3,8 @@
 // failure. The ones a signal handler calls say so.
 #pragma once
 
+#include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,11 @@
 #include <thread>
 
 namespace zgniotek::system {
+
+#ifndef _WIN32
+// The signals that end the program, which wait while a replacement takes a step.
+inline constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+#endif
 
 // Bytes of a page (4096). The kernel copies a read or a write several times slower where the
 // buffer's place in a page differs by a few bytes from that of the file offset it serves.
@@ -24,6 +31,27 @@ inline std::size_t doStrony(const char* adres, std::uint64_t pozycja) {
 
 // Whether `nazwa`, links followed, is a directory.
 bool jestKatalogiem(const char* nazwa);
+
+// Whether `nazwa`, links followed, is there and is neither a regular file nor a directory (a
+// pipe, a device, a socket), looked at without opening it.
+bool jestNiezwykly(const char* nazwa);
+
+// What tells one state of a file from another: which file it is, its length, and when its
+// bytes and its state last changed.
+struct StanPliku {
+  std::uint64_t urzadzenie = 0;
+  std::uint64_t wezel = 0;
+  std::uint64_t dlugosc = 0;
+  std::int64_t zmiana_s = 0;
+  std::int64_t zmiana_ns = 0;
+  std::int64_t stan_s = 0;
+  std::int64_t stan_ns = 0;
+
+  bool operator==(const StanPliku&) const = default;
+};
+
+// The state of the open file; false when the system cannot say.
+bool stanPliku(std::FILE* plik, StanPliku& stan);
 
 // Whether a file or a link is there under `nazwa`, links not followed. False with errno 0
 // when there is nothing; false with another errno when it cannot tell.
@@ -51,7 +79,7 @@ bool zamien(const char* a, const char* b) noexcept;
 bool przenies(const char* z, const char* na) noexcept;
 
 // Removes the file `nazwa`. Safe in a signal handler.
-void usun(const char* nazwa) noexcept;
+bool usun(const char* nazwa) noexcept;
 
 // Claims disk space for the bytes `od` to `od + ile` of the file, past its end, without
 // changing its length; false where the system refuses or cannot.
@@ -59,6 +87,18 @@ bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 
 // Gives back what the file holds past `dlugosc` bytes.
 void obetnij(std::FILE* plik, std::uint64_t dlugosc);
+
+// Starts the writing of the file's bytes `od` to `od + ile` to the disk, without waiting for
+// it; nothing where the system has no such call.
+void zacznijZapis(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
+
+// Waits until the file's bytes, and what reading them back needs, are on the disk. A failure
+// is final: the bytes may be lost even if a second call succeeds.
+bool utrwal(std::FILE* plik);
+
+// Waits until the names in the directory that holds `sciezka` (a file's path) are on the
+// disk as they are now. True where the system makes names durable by itself.
+bool utrwalKatalog(const char* sciezka);
 
 // Takes the stream's own buffer away where its reads and writes pass the bytes unchanged:
 // the file objects read and write large blocks, which then reach the system as they are.
@@ -114,6 +154,22 @@ class BezPrzerwania {
   ~BezPrzerwania();
   BezPrzerwania(const BezPrzerwania&) = delete;
   BezPrzerwania& operator=(const BezPrzerwania&) = delete;
+};
+
+// For its lifetime, this program's other runs in the same current directory wait to take the
+// lock against it: a shared lock (a decompression reading the pair) waits only for an
+// exclusive one (a compression putting the pair in place), an exclusive one for any. It
+// leaves no file behind. Where the directory cannot be locked, it locks nothing.
+class BlokadaKatalogu {
+ public:
+  enum class Rodzaj { wspolna, wylaczna };
+  explicit BlokadaKatalogu(Rodzaj rodzaj);
+  ~BlokadaKatalogu();
+  BlokadaKatalogu(const BlokadaKatalogu&) = delete;
+  BlokadaKatalogu& operator=(const BlokadaKatalogu&) = delete;
+
+ private:
+  std::intptr_t uchwyt_ = -1;  // the locked directory's descriptor, or the system's handle
 };
 
 // Called by the handler of an ending signal before it touches the files: waits for a step

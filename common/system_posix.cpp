@@ -6,6 +6,7 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -27,11 +29,12 @@ namespace {
 // Symbolic links followed one after another at the most, as Linux does (40).
 constexpr int kMaksDowiazan = 40;
 
-// The permissions a new file gets: those of the file it replaces, or what creating it anew
-// would give under the umask.
+// The permissions a new file gets: those of the regular file it replaces, or what creating it
+// anew would give under the umask (also where the name is a link, a device or a pipe, which
+// the new file replaces but whose permissions are not a file's).
 mode_t uprawnieniaDla(const char* nazwa) {
   struct stat stan;
-  if (stat(nazwa, &stan) == 0) {
+  if (lstat(nazwa, &stan) == 0 && S_ISREG(stan.st_mode)) {
     return stan.st_mode & 07777;
   }
   const mode_t maska = umask(0);
@@ -43,6 +46,27 @@ mode_t uprawnieniaDla(const char* nazwa) {
 std::string katalogZ(const std::string& sciezka) {
   const std::size_t ukosnik = sciezka.rfind('/');
   return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik + 1);
+}
+
+// `sciezka` with its directory part resolved to the directory's own path, as the system
+// reaches it: a chain of links then stays as short as its last step, however long the texts
+// of the links put together. Unchanged where that directory is not there (a dangling link,
+// which the open then refuses) or in the current one.
+std::string skroc(const std::string& sciezka) {
+  const std::string katalog = katalogZ(sciezka);
+  if (katalog.empty()) {
+    return sciezka;
+  }
+  char* const pelny = realpath(katalog.c_str(), nullptr);
+  if (pelny == nullptr) {
+    return sciezka;
+  }
+  std::string wynik = pelny;
+  std::free(pelny);
+  if (!wynik.ends_with('/')) {
+    wynik += '/';
+  }
+  return wynik + sciezka.substr(katalog.size());
 }
 
 // The signals that end the program, which wait outside the steps of a replacement.
@@ -62,6 +86,26 @@ sigset_t poprzednia_maska;
 bool jestKatalogiem(const char* nazwa) {
   struct stat stan;
   return stat(nazwa, &stan) == 0 && S_ISDIR(stan.st_mode);
+}
+
+bool jestNiezwykly(const char* nazwa) {
+  struct stat stan;
+  return stat(nazwa, &stan) == 0 && !S_ISREG(stan.st_mode) && !S_ISDIR(stan.st_mode);
+}
+
+bool stanPliku(std::FILE* plik, StanPliku& stan) {
+  struct stat opis {};
+  if (fstat(fileno(plik), &opis) != 0) {
+    return false;
+  }
+  stan = {static_cast<std::uint64_t>(opis.st_dev),
+          static_cast<std::uint64_t>(opis.st_ino),
+          static_cast<std::uint64_t>(opis.st_size),
+          opis.st_mtim.tv_sec,
+          opis.st_mtim.tv_nsec,
+          opis.st_ctim.tv_sec,
+          opis.st_ctim.tv_nsec};
+  return true;
 }
 
 bool istnieje(const char* nazwa) {
@@ -112,7 +156,7 @@ int sciezkaZapisu(const char* nazwa, std::string& cel) {
       return ENAMETOOLONG;
     }
     const std::string dalej(cel_linku.data(), static_cast<std::size_t>(dlugosc));
-    cel = dalej.starts_with('/') ? dalej : katalogZ(cel) + dalej;
+    cel = skroc(dalej.starts_with('/') ? dalej : katalogZ(cel) + dalej);
   }
   return 0;
 }
@@ -155,8 +199,8 @@ bool przenies(const char* z, const char* na) noexcept {
   return rename(z, na) == 0;
 }
 
-void usun(const char* nazwa) noexcept {
-  unlink(nazwa);
+bool usun(const char* nazwa) noexcept {
+  return unlink(nazwa) == 0;
 }
 
 bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
@@ -175,14 +219,65 @@ void obetnij(std::FILE* plik, std::uint64_t dlugosc) {
   [[maybe_unused]] const int oddane = ftruncate(fileno(plik), static_cast<off_t>(dlugosc));
 }
 
+void zacznijZapis(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
+#ifdef __linux__
+  [[maybe_unused]] const int zaczete = sync_file_range(
+      fileno(plik), static_cast<off_t>(od), static_cast<off_t>(ile), SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(plik);
+  static_cast<void>(od);
+  static_cast<void>(ile);
+#endif
+}
+
+bool utrwal(std::FILE* plik) {
+  // Not tried again on EINTR: a failed flush may have dropped the pages it could not write.
+  return fdatasync(fileno(plik)) == 0;
+}
+
+bool utrwalKatalog(const char* sciezka) {
+  const std::string katalog = katalogZ(sciezka);
+  const int fd = open(katalog.empty() ? "." : katalog.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool utrwalony = fsync(fd) == 0;
+  const int kod = errno;
+  close(fd);
+  errno = kod;
+  return utrwalony;
+}
+
+BlokadaKatalogu::BlokadaKatalogu(Rodzaj rodzaj) {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  int wynik = 0;
+  do {
+    wynik = flock(fd, rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX);
+  } while (wynik != 0 && errno == EINTR);
+  if (wynik != 0) {
+    close(fd);
+    return;
+  }
+  uchwyt_ = fd;
+}
+
+BlokadaKatalogu::~BlokadaKatalogu() {
+  if (uchwyt_ >= 0) {
+    close(static_cast<int>(uchwyt_));  // closing the last descriptor lets the lock go
+  }
+}
+
 BezPrzerwania::BezPrzerwania() {
   const sigset_t konca = sygnalyKonca();
-  sigprocmask(SIG_BLOCK, &konca, &poprzednia_maska);
+  pthread_sigmask(SIG_BLOCK, &konca, &poprzednia_maska);
 }
 
 BezPrzerwania::~BezPrzerwania() {
   // A signal that came in the meantime is delivered here, to a whole state.
-  sigprocmask(SIG_SETMASK, &poprzednia_maska, nullptr);
+  pthread_sigmask(SIG_SETMASK, &poprzednia_maska, nullptr);
 }
 
 void bezBufora(std::FILE* plik) {

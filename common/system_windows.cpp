@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,28 @@ bool jestKatalogiem(const char* nazwa) {
   return _stat64(nazwa, &stan) == 0 && (stan.st_mode & _S_IFDIR) != 0;
 }
 
+bool jestNiezwykly(const char* nazwa) {
+  struct _stat64 stan;
+  return _stat64(nazwa, &stan) == 0 && (stan.st_mode & _S_IFREG) == 0 &&
+         (stan.st_mode & _S_IFDIR) == 0;
+}
+
+bool stanPliku(std::FILE* plik, StanPliku& stan) {
+  struct _stat64 opis {};
+  if (_fstat64(_fileno(plik), &opis) != 0) {
+    return false;
+  }
+  // No inode here; the times are whole seconds.
+  stan = {static_cast<std::uint64_t>(opis.st_dev),
+          0,
+          static_cast<std::uint64_t>(opis.st_size),
+          static_cast<std::int64_t>(opis.st_mtime),
+          0,
+          static_cast<std::int64_t>(opis.st_ctime),
+          0};
+  return true;
+}
+
 bool istnieje(const char* nazwa) {
   errno = 0;
   if (GetFileAttributesA(nazwa) != INVALID_FILE_ATTRIBUTES) {
@@ -123,15 +147,20 @@ bool zamien(const char* /*a*/, const char* /*b*/) noexcept {
 }
 
 bool przenies(const char* z, const char* na) noexcept {
-  if (MoveFileExA(z, na, MOVEFILE_REPLACE_EXISTING) != 0) {
+  // Write-through: the move is on the disk when it returns.
+  if (MoveFileExA(z, na, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
     return true;
   }
   errno = bladWindows();
   return false;
 }
 
-void usun(const char* nazwa) noexcept {
-  DeleteFileA(nazwa);
+bool usun(const char* nazwa) noexcept {
+  if (DeleteFileA(nazwa) != 0) {
+    return true;
+  }
+  errno = bladWindows();
+  return false;
 }
 
 bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {
@@ -139,6 +168,57 @@ bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/)
 }
 
 void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}
+
+void zacznijZapis(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {}
+
+bool utrwal(std::FILE* plik) {
+  const auto uchwyt = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(plik)));
+  if (uchwyt == INVALID_HANDLE_VALUE || FlushFileBuffers(uchwyt) == 0) {
+    errno = bladWindows();
+    return false;
+  }
+  return true;
+}
+
+bool utrwalKatalog(const char* /*sciezka*/) {
+  return true;  // the moves are written through
+}
+
+// A mutex named after the current directory's full path stands for the directory's lock
+// among this user's runs: Windows locks no directory. It is exclusive either way, which
+// keeps decompressions apart too, for the short time each opens its pair.
+BlokadaKatalogu::BlokadaKatalogu(Rodzaj /*rodzaj*/) {
+  std::array<wchar_t, 32768> pelna{};
+  const DWORD dlugosc =
+      GetFullPathNameW(L".", static_cast<DWORD>(pelna.size()), pelna.data(), nullptr);
+  if (dlugosc == 0 || dlugosc >= pelna.size()) {
+    return;
+  }
+  // Names may not hold backslashes, and the same folder may be written in any case.
+  std::uint64_t skrot = 14695981039346656037ULL;
+  for (DWORD i = 0; i < dlugosc; ++i) {
+    skrot = (skrot ^ static_cast<std::uint64_t>(towupper(pelna[i]))) * 1099511628211ULL;
+  }
+  const std::wstring nazwa = L"Local\\zgniotek-" + std::to_wstring(skrot);
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, nazwa.c_str());
+  if (mutex == nullptr) {
+    return;
+  }
+  const DWORD czekanie = WaitForSingleObject(mutex, INFINITE);
+  if (czekanie != WAIT_OBJECT_0 && czekanie != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return;
+  }
+  uchwyt_ = reinterpret_cast<std::intptr_t>(mutex);
+}
+
+BlokadaKatalogu::~BlokadaKatalogu() {
+  if (uchwyt_ != -1) {
+    const auto mutex = reinterpret_cast<HANDLE>(uchwyt_);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+}
 
 void bezBufora(std::FILE* /*plik*/) {}
 

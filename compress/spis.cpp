@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
 #include "common/porcje.hpp"
@@ -165,7 +166,8 @@ struct PorcjaSpisu {
 
 }  // namespace
 
-void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
+void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
+                    const std::function<void()>& czekajac) {
   if (watki <= 1) {
     spis.policzWszystko(czytnik);
     return;
@@ -194,7 +196,8 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki) {
         const std::lock_guard<std::mutex> blokada(zamek_znanych);
         znane = spis.znane();
         return true;
-      });
+      },
+      czekajac);
 }
 
 std::string liniaSpisu(const Znak& znak) {
@@ -203,7 +206,18 @@ std::string liniaSpisu(const Znak& znak) {
   return linia;
 }
 
+std::string bladKompresji(const std::string& powod) {
+  return std::string("Nie mozna skompresowac pliku ") + nazwa::plik_do_kompresji + ": " + powod +
+         ".";
+}
+
 bool odczytajPlik() {
+  // A pipe or a device could not be read a second time, and may never end: it is refused
+  // before it is opened, which for a pipe would wait for a writer.
+  if (system::jestNiezwykly(nazwa::plik_do_kompresji)) {
+    zglos(bladKompresji("to nie jest zwykly plik, a kompresja czyta go dwa razy"));
+    return false;
+  }
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   Spis spis;
   {
@@ -211,12 +225,17 @@ bool odczytajPlik() {
                         plik_do_kompresji);
     const unsigned watki = watkiMaszyny();
     CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
-    policzWszystko(spis, czytnik, watki);
+    policzWszystko(spis, czytnik, watki, Postep::pilnuj);
   }
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);
   }
+  if (!plik_do_kompresji.niezmieniony()) {
+    zglos(bladKompresji(kZmienilSie));
+    return false;
+  }
   spis.zapisz(tabele);
+  tabele.stan_wejscia = plik_do_kompresji.stanPrzyOtwarciu();
   tabele.dlugosc_wejscia = plik_do_kompresji.przeczytane();
   tabele.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,14 +62,23 @@ class Spis {
 };
 
 // Counts every piece that `czytnik` reads into `spis` on `watki` threads: its runs of pieces
-// are counted apart and joined in order, which gives the census of one thread.
-void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki);
+// are counted apart and joined in order, which gives the census of one thread. Meanwhile the
+// calling thread calls `czekajac()` now and then.
+void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
+                    const std::function<void()>& czekajac = {});
 
 // One line of the census listing: "97: 5\n".
 std::string liniaSpisu(const Znak& znak);
 
+// The line that refuses a compression of the input file for `powod`.
+std::string bladKompresji(const std::string& powod);
+
+// The reason of a refusal when the input changed between or during its two reads.
+inline constexpr char kZmienilSie[] = "zmienil sie w trakcie kompresji";
+
 // Reads the input file and fills the symbol table; prints the census listing. False, with
-// the reason on the console, when the file cannot be read.
+// the reason on the console, when the file cannot be read, is not a regular file (it is read
+// twice) or changes while it is read.
 bool odczytajPlik();
 
 }  // namespace zgniotek

@@ -12,6 +12,7 @@
 #include "common/porcje.hpp"
 #include "common/postep.hpp"
 #include "common/wiersz_slownika.hpp"
+#include "compress/spis.hpp"
 
 namespace zgniotek {
 
@@ -200,7 +201,8 @@ std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody) {
 }
 
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
-                     BuforZapisu& bufor, std::int64_t& bez_wiersza) {
+                     BuforZapisu& bufor, std::int64_t& bez_wiersza,
+                     const std::function<void()>& czekajac) {
   if (watki <= 1) {
     return zakodujWszystko(czytnik, kody, bufor, bez_wiersza);
   }
@@ -214,7 +216,8 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
         return bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
-      });
+      },
+      czekajac);
 }
 
 std::string tekstSlownika(const Tabele& t) {
@@ -228,12 +231,6 @@ std::string tekstSlownika(const Tabele& t) {
 
 namespace {
 
-// The line that refuses an input that changed between its two reads.
-std::string bladZmiany() {
-  return std::string("Nie mozna skompresowac pliku ") + nazwa::plik_do_kompresji +
-         ": zmienil sie w trakcie kompresji.";
-}
-
 // Encodes every piece of the open input file into the compressed file. False on a failed
 // read or write, which the files themselves record. Adds the bytes without a row to
 // `bez_wiersza`.
@@ -245,7 +242,7 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   const unsigned watki = watkiMaszyny();
   CzytnikKawalkow czytnik(plik_do_kompresji,
                           watki > 1 ? bajtowPorcjiKodowania(kody) : kRozmiarBloku);
-  return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza) &&
+  return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
          plik_do_kompresji.blad() == 0 && bufor.dokoncz();
 }
 
@@ -256,6 +253,11 @@ bool zapiszPliki() {
   if (!plik_do_kompresji.otwarty()) {
     return zglosBlad(plik_do_kompresji);
   }
+  // Read twice, the input must be what the census saw: the same file, not changed since.
+  if (plik_do_kompresji.stanPrzyOtwarciu() != tabele.stan_wejscia) {
+    zglos(bladKompresji(kZmienilSie));
+    return false;
+  }
   PlikDoZapisu plik_po_kompresji(nazwa::plik_po_kompresji);
   if (!plik_po_kompresji.otwarty()) {
     return zglosBlad(plik_po_kompresji);
@@ -265,10 +267,10 @@ bool zapiszPliki() {
     return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
                                          : zglosBlad(plik_po_kompresji);
   }
-  // Read twice, the input must be what the census saw: as long, and with no character
-  // that has no row.
-  if (plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0) {
-    zglos(bladZmiany());
+  // And it did not change while it was read: as long, with no character that has no row.
+  if (!plik_do_kompresji.niezmieniony() ||
+      plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0) {
+    zglos(bladKompresji(kZmienilSie));
     return false;
   }
   if (!plik_po_kompresji.zamknij()) {
@@ -280,11 +282,12 @@ bool zapiszPliki() {
     return zglosBlad(_slownik);
   }
   // Both files are whole on disk before either takes the place of an old one, and they
-  // take it together.
-  if (!PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik})) {
-    return zglosBlad(_slownik.blad() != 0 ? _slownik : plik_po_kompresji);
+  // take it together, while no decompression here opens the pair.
+  {
+    const system::BlokadaKatalogu blokada(system::BlokadaKatalogu::Rodzaj::wylaczna);
+    PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
   }
-  return true;
+  return zglosPodmiane({&plik_po_kompresji, &_slownik});
 }
 
 }  // namespace zgniotek

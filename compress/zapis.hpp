@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -90,9 +91,11 @@ std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody);
 
 // The same on `watki` threads (kMaksWatkowKodowania at the most), with the same bytes and
 // the same count: the runs of pieces that `czytnik` gives are encoded side by side, each into
-// a buffer of its own, and handed to `bufor` in order.
+// a buffer of its own, and handed to `bufor` in order. Meanwhile the calling thread calls
+// `czekajac()` now and then.
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
-                     BuforZapisu& bufor, std::int64_t& bez_wiersza);
+                     BuforZapisu& bufor, std::int64_t& bez_wiersza,
+                     const std::function<void()>& czekajac = {});
 
 // Room in the output buffer that one step of zakodujWszystko() needs.
 std::size_t najwiecejNaKrok(const TablicaKodow& kody);

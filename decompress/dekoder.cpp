@@ -528,7 +528,8 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
 }  // namespace
 
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
-                            unsigned watki, BuforZapisu& bufor) {
+                            unsigned watki, BuforZapisu& bufor,
+                            const std::function<void()>& czekajac) {
   if (watki <= 1 || tablica.pusteKody()) {
     Dekoder dekoder(tablica);
     return dekodujWszystko(czytnik, dekoder, bufor);
@@ -556,7 +557,8 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
           return false;
         }
         return true;
-      });
+      },
+      czekajac);
   return wynik;
 }
 
@@ -586,7 +588,7 @@ bool zapiszPlik() {
   CzytnikKawalkow czytnik(plik_po_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
   const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
                       plik_po_kompresji);
-  switch (dekodujWszystko(czytnik, tablica, watki, bufor)) {
+  switch (dekodujWszystko(czytnik, tablica, watki, bufor, Postep::pilnuj)) {
     case Dekodowanie::gotowe:
       break;
     case Dekodowanie::nie_pasuje:
@@ -598,10 +600,11 @@ bool zapiszPlik() {
   if (plik_po_kompresji.blad() != 0) {
     return zglosBlad(plik_po_kompresji);
   }
-  if (!bufor.dokoncz() || !plik_po_dekompresji.zamknij() || !plik_po_dekompresji.podmien()) {
+  if (!bufor.dokoncz() || !plik_po_dekompresji.zamknij()) {
     return zglosBlad(plik_po_dekompresji);
   }
-  return true;
+  plik_po_dekompresji.podmien();
+  return zglosPodmiane({&plik_po_dekompresji});
 }
 
 }  // namespace zgniotek

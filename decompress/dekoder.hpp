@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -192,9 +193,11 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZap
 // on in order; a run whose run before did not end with an empty accumulator (a line feed
 // inside a code, in an edited file) is decoded again from that accumulator. A dictionary
 // with empty codes, where one byte may write kMaksZnakow, is decoded on one thread. `bufor` has
-// room for tablica.najwiecejNaKrok() bytes a step.
+// room for tablica.najwiecejNaKrok() bytes a step. Meanwhile the calling thread calls
+// `czekajac()` now and then.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
-                            unsigned watki, BuforZapisu& bufor);
+                            unsigned watki, BuforZapisu& bufor,
+                            const std::function<void()>& czekajac = {});
 
 // Decodes the compressed file into the decompressed file, in place only when it is whole.
 // On failure it has said why on the console and left an earlier file as it was.

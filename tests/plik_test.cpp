@@ -110,11 +110,51 @@ INSTANTIATE_TEST_SUITE_P(
                     Para{"byla_pierwsza_bez_zamiany", "stary a\n", std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
+// The way without a swap fails at the second file, and putting the first back fails too:
+// the line says which file refused, that the first one has its new text, and where its
+// earlier text is.
+TEST_F(Katalog, NieudaneCofniecieJestOpisane) {
+  zapisz("a.txt", "stary a\n");
+  zapisz("b.txt", "stary b\n");
+  const std::string a = sciezka("a.txt");  // the files keep their names, not copies
+  const std::string b = sciezka("b.txt");
+  PlikDoZapisu pierwszy(a.c_str());
+  PlikDoZapisu drugi(b.c_str());
+  ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
+  ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
+  // a: an empty file keeps a name free, a goes there, the new a takes its place; b: the same,
+  // and its third step fails.
+  proba::ustawAwarie(6, EBUSY, true, true);
+
+  EXPECT_FALSE(PlikDoZapisu::podmienRazem({&pierwszy, &drugi}));
+
+  EXPECT_EQ(drugi.blad(), EBUSY);
+  EXPECT_EQ(drugi.cofniecie(), PlikDoZapisu::Cofniecie::brak_celu);
+  EXPECT_EQ(pierwszy.cofniecie(), PlikDoZapisu::Cofniecie::nowy_zostal);
+  const std::string wczesniejszy_a = pierwszy.pozostalosc();
+  const std::string wczesniejszy_b = drugi.pozostalosc();
+  const std::map<std::string, std::string> pliki = zawartosc();
+  EXPECT_EQ(pliki.at("a.txt"), "nowy a\n");
+  EXPECT_EQ(pliki.count("b.txt"), 0u);
+  EXPECT_EQ(pliki.at(fs::path(wczesniejszy_a).filename().string()), "stary a\n");
+  EXPECT_EQ(pliki.at(fs::path(wczesniejszy_b).filename().string()), "stary b\n");
+  EXPECT_EQ(pliki.size(), 3u);
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(zglosPodmiane({&pierwszy, &drugi}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Nie mozna zapisac pliku " + b + ": plik jest w uzyciu. Nie mozna przywrocic pliku " +
+                a + ": ma nowa tresc, a wczesniejsza jest w pliku " + wczesniejszy_a +
+                ". Nie mozna przywrocic pliku " + b + ": jego wczesniejsza tresc jest w pliku " +
+                wczesniejszy_b + ".\n");
+}
+
 // A file that fails before its replacement takes nothing with it.
 TEST_F(Katalog, PorzuconyPlikZnika) {
   zapisz("a.txt", "stary\n");
   {
-    PlikDoZapisu plik(sciezka("a.txt").c_str());
+    const std::string a = sciezka("a.txt");
+    PlikDoZapisu plik(a.c_str());
     ASSERT_TRUE(plik.zapisz("nowy\n"));
     EXPECT_EQ(zawartosc().size(), 2U) << "the temporary file beside the target";
   }
@@ -128,7 +168,8 @@ TEST_F(Katalog, UprawnieniaJakPoprzednie) {
   const mode_t maska = umask(022);
   for (const auto& [nazwa, tryb] :
        std::vector<std::pair<std::string, mode_t>>{{"stary.txt", 0640}, {"nowy.txt", 0644}}) {
-    PlikDoZapisu plik(sciezka(nazwa).c_str());
+    const std::string cel = sciezka(nazwa);
+    PlikDoZapisu plik(cel.c_str());
     ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien()) << nazwa;
     struct stat stan {};
     ASSERT_EQ(stat(sciezka(nazwa).c_str(), &stan), 0);

@@ -1,9 +1,11 @@
 #include "common/porcje.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -171,9 +173,92 @@ TEST(WKolejnosci, WyjatekWychodzi) {
   }
 }
 
-TEST(WKolejnosci, WatkiMaszyny) {
-  EXPECT_GE(watkiMaszyny(), 1u);
-  EXPECT_LE(watkiMaszyny(), kMaksWatkow);
+// The system gives fewer threads than asked, from the k-th on, by std::system_error or
+// std::bad_alloc: the threads made do the work, or the calling thread alone, and the chunks
+// come out as one thread gives them.
+TEST(WKolejnosci, WatekKtoregoNieMoznaZrobic) {
+  Kwadraty jeden{300};
+  ASSERT_TRUE(jeden(1, 1));
+  for (const bool brak_pamieci : {false, true}) {
+    for (int k = 1; k <= 5; ++k) {
+      proba::ustawAwarieWatku(k, brak_pamieci);
+      Kwadraty k_watkow{300};
+      EXPECT_TRUE(k_watkow(4, 4));
+      proba::ustawAwarieWatku(0, false);
+      EXPECT_EQ(k_watkow.oddane, jeden.oddane)
+          << "thread " << k << (brak_pamieci ? ", no memory" : ", no thread");
+    }
+  }
+}
+
+// An exception of any of the four steps, at any chunk, ends the run and comes out once every
+// thread has ended.
+TEST(WKolejnosci, WyjatekKazdegoKroku) {
+  for (const unsigned watki : {1u, 3u}) {
+    for (int krok = 0; krok < 4; ++krok) {
+      for (const int przy : {0, 1, 7}) {
+        std::vector<Porcja> porcje(watki);
+        int wziete = 0;
+        const auto rzuc = [&](int ktory, int numer) {
+          if (ktory == krok && numer == przy) {
+            throw std::runtime_error("krok");
+          }
+        };
+        EXPECT_THROW(wKolejnosci(
+                         watki, porcje,
+                         [&](std::uint64_t numer, Porcja&) { rzuc(0, static_cast<int>(numer)); },
+                         [&](Porcja& p) {
+                           p.numer = wziete++;
+                           rzuc(1, p.numer);
+                           return p.numer < 20;
+                         },
+                         [&](Porcja& p) { rzuc(2, p.numer); },
+                         [&](Porcja& p) {
+                           rzuc(3, p.numer);
+                           return true;
+                         }),
+                     std::runtime_error)
+            << watki << " threads, step " << krok << ", chunk " << przy;
+      }
+    }
+  }
+}
+
+// The workers run with every signal blocked, so that handlers run on the calling thread; and
+// only the calling thread waits and calls "while waiting".
+TEST(WKolejnosci, SygnalyICzekanieTylkoNaWatkuWolajacym) {
+  const std::thread::id wolajacy = std::this_thread::get_id();
+  std::vector<Porcja> porcje(4);
+  int wziete = 0;
+  std::atomic<int> z_sygnalami{0};
+  std::atomic<int> czekania_obce{0};
+  std::atomic<int> czekania{0};
+  EXPECT_TRUE(wKolejnosci(
+      4, porcje, [](std::uint64_t, Porcja&) {},
+      [&](Porcja& p) {
+        p.numer = wziete++;
+        return p.numer < 80;
+      },
+      [&](Porcja&) {
+        sigset_t maska;
+        pthread_sigmask(SIG_BLOCK, nullptr, &maska);
+        for (const int sygnal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT}) {
+          if (sigismember(&maska, sygnal) != 1) {
+            ++z_sygnalami;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      [](Porcja&) { return true; },
+      [&] {
+        ++czekania;
+        if (std::this_thread::get_id() != wolajacy) {
+          ++czekania_obce;
+        }
+      }));
+  EXPECT_EQ(z_sygnalami.load(), 0);
+  EXPECT_EQ(czekania_obce.load(), 0);
+  EXPECT_GT(czekania.load(), 0) << "80 chunks of 5 ms on 4 threads take more than 50 ms";
 }
 
 }  // namespace

@@ -81,6 +81,31 @@ class Uruchomienie : public testing::Test {
     return pid;
   }
 
+  // Runs the program as another run beside those of the test, with `klawisze` from a file of
+  // its own and its error stream into `bledy`; what it prints goes nowhere.
+  pid_t uruchomObok(const std::string& klawisze, const fs::path& bledy) {
+    const fs::path wejscie = korzen_ / ("klawisze-" + klawisze);
+    if (!fs::exists(wejscie)) {
+      std::ofstream(wejscie, std::ios::binary) << klawisze;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (std::freopen(wejscie.c_str(), "rb", stdin) == nullptr ||
+          std::freopen("/dev/null", "wb", stdout) == nullptr ||
+          std::freopen(bledy.c_str(), "wb", stderr) == nullptr || chdir(praca_.c_str()) != 0) {
+        _exit(127);
+      }
+      std::vector<char*> argumenty;
+      for (std::string& slowo : polecenie_) {
+        argumenty.push_back(slowo.data());
+      }
+      argumenty.push_back(nullptr);
+      execvp(argumenty[0], argumenty.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
   Wynik koniec(pid_t pid) {
     int stan = 0;
     waitpid(pid, &stan, 0);
@@ -98,5 +123,30 @@ class Uruchomienie : public testing::Test {
   fs::path korzen_;
   fs::path praca_;
 };
+
+#ifdef ZGNIOTEK
+// The program built for this system.
+class Program : public Uruchomienie {
+ protected:
+  Program() : Uruchomienie({ZGNIOTEK}) {}
+
+  // The program run with `klawisze` under tests/podmiana_wywolan.cpp, with its settings
+  // `ustawienia` ("AWARIA=fdatasync", "ZMIANA=..."): calls that fail, an input that changes,
+  // the calls noted.
+  Wynik zPodmiana(const std::vector<std::string>& ustawienia, const std::string& klawisze) {
+    std::vector<std::string> polecenie = {"env", std::string("LD_PRELOAD=") + PODMIANA_WYWOLAN,
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    polecenie.insert(polecenie.end(), ustawienia.begin(), ustawienia.end());
+    polecenie.push_back(ZGNIOTEK);
+    return koniec(uruchomWTle(klawisze, polecenie));
+  }
+  Wynik zAwaria(const char* awaria, const std::string& klawisze) {
+    return zPodmiana({std::string("AWARIA=") + awaria}, klawisze);
+  }
+};
+
+inline constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
+inline constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
+#endif
 
 }  // namespace zgniotek::test

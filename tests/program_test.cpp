@@ -36,22 +36,9 @@ namespace {
 using zgniotek::test::Wynik;
 namespace fs = std::filesystem;
 
-// The program built for this system.
-class Program : public zgniotek::test::Uruchomienie {
- protected:
-  Program() : Uruchomienie({ZGNIOTEK}) {}
-
-  // The program run with `klawisze` and the read failure `awaria` of
-  // tests/awaria_odczytu.cpp.
-  zgniotek::test::Wynik zAwaria(const char* awaria, const std::string& klawisze) {
-    return koniec(uruchomWTle(klawisze, {"env", std::string("LD_PRELOAD=") + AWARIA_ODCZYTU,
-                                         std::string("AWARIA=") + awaria,
-                                         "ASAN_OPTIONS=verify_asan_link_order=0", ZGNIOTEK}));
-  }
-};
-
-constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
-constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
+using zgniotek::test::kMenu;
+using zgniotek::test::kZakonczenie;
+using zgniotek::test::Program;
 
 const std::set<std::string> kPoKompresji = {"plik_do_kompresji.txt", "plik_po_kompresji.txt",
                                             "slownik.txt"};
@@ -292,13 +279,18 @@ TEST_F(Program, SlownikNieDoZapisaniaZostawiaStaraPare) {
 // The input read well by the census and not by the writer: the read's failure is said, and
 // nothing is replaced.
 TEST_F(Program, BladDrugiegoOdczytuWejscia) {
+  cpu_set_t procesory;
+  if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
+    GTEST_SKIP() << "on one processor the files are read in turn, which the test cannot fail";
+  }
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
 
-  const Wynik wynik = zAwaria("drugie_otwarcie", "1");
+  const Wynik wynik = zAwaria("drugi_odczyt", "1");
 
-  EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna odczytac pliku plik_do_kompresji.txt: blad wejscia/wyjscia (kod 5).\n");
   EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
   EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
   EXPECT_EQ(pliki(), kPoKompresji);
@@ -745,67 +737,38 @@ TEST_F(ChronioneDowiazania, CudzeDowiazanieOdmowione) {
 
 // The input is read twice. A pipe under its name gives the census one text and the writer
 // another: a text as long and as codable passes, any other is refused, the earlier pair kept.
+// The input changed between its two reads, by a rewrite in place (with a new modification
+// time, as an editor saves) or by a new file under its name.
 struct Zmiana {
   const char* nazwa;
-  std::string pierwszy;  // what the census reads
-  std::string drugi;     // what the writer reads
-  bool odmowa;
+  std::string pierwszy;              // what the census reads
+  std::optional<std::string> drugi;  // what the writer reads; nullopt: no change
+  bool przez_zamiane;
 };
 
 void PrintTo(const Zmiana& z, std::ostream* os) {
   *os << z.nazwa;
 }
 
-// More than a hundred distinct characters, the line feed among them, and neither ~ nor byte 1.
-std::string stoZnakow() {
-  std::string znaki = "abracadabra\n";
-  for (int c = 33; znaki.size() < 106; ++c) {
-    if (c != '~' && znaki.find(static_cast<char>(c)) == std::string::npos) {
-      znaki += static_cast<char>(c);
-    }
-  }
-  return znaki;
-}
+class ZmianaWejscia : public Program, public testing::WithParamInterface<Zmiana> {};
 
-class ZmianaWejscia : public Program, public testing::WithParamInterface<Zmiana> {
- protected:
-  // Whether process `pid` holds `sciezka` open.
-  static bool otwarty(pid_t pid, const fs::path& sciezka) {
-    std::error_code blad;
-    for (const auto& wpis : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", blad)) {
-      if (fs::read_symlink(wpis.path(), blad) == sciezka) {
-        return true;
-      }
-    }
-    return false;
-  }
-};
-
+// Any change is refused and the earlier pair kept, also one that keeps the length and every
+// character: the writer would blend two texts.
 TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
   const Zmiana& z = GetParam();
-  const fs::path wejscie = praca_ / "plik_do_kompresji.txt";
-  ASSERT_EQ(mkfifo(wejscie.c_str(), 0600), 0);
+  zapisz("plik_do_kompresji.txt", z.pierwszy);
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
-
-  const pid_t pid = uruchomWTle("1");
-  // The census has the first text once it has opened the pipe and let go of it again; only
-  // then may the writer's read begin.
-  const int fd = open(wejscie.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0) << std::strerror(errno);
-  for (int proba = 0; proba < 10'000 && !otwarty(pid, wejscie); ++proba) {
-    usleep(1000);
+  std::vector<std::string> ustawienia;
+  if (z.drugi) {
+    std::ofstream(korzen_ / "zmiana", std::ios::binary) << *z.drugi;
+    ustawienia.push_back("ZMIANA=" + (korzen_ / "zmiana").string());
+    ustawienia.push_back(z.przez_zamiane ? "ZMIANA_PRZEZ=zamiane" : "ZMIANA_PRZEZ=zapis");
   }
-  ASSERT_EQ(write(fd, z.pierwszy.data(), z.pierwszy.size()),
-            static_cast<ssize_t>(z.pierwszy.size()));
-  close(fd);
-  for (int proba = 0; proba < 10'000 && otwarty(pid, wejscie); ++proba) {
-    usleep(1000);
-  }
-  std::ofstream(wejscie, std::ios::binary) << z.drugi;
-  const Wynik wynik = koniec(pid);
 
-  if (z.odmowa) {
+  const Wynik wynik = zPodmiana(ustawienia, "1");
+
+  if (z.drugi) {
     EXPECT_TRUE(wynik.bledy.ends_with(
         "Nie mozna skompresowac pliku plik_do_kompresji.txt: zmienil sie w trakcie kompresji.\n"))
         << wynik.bledy;
@@ -821,14 +784,31 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
 
 INSTANTIATE_TEST_SUITE_P(
     Przyklady, ZmianaWejscia,
-    testing::Values(Zmiana{"ten_sam_tekst", "abracadabra\n", "abracadabra\n", false},
+    testing::Values(Zmiana{"bez_zmiany", "abracadabra\n", std::nullopt, false},
+                    Zmiana{"ten_sam_tekst_zapisany_znowu", "abracadabra\n", "abracadabra\n", false},
                     Zmiana{"przestawione_znaki", "abracadabra\n", "aaaaabbrrcd\n", false},
-                    Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", true},
-                    Zmiana{"krotszy", "abracadabra\n", "abra\n", true},
-                    Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", true},
-                    Zmiana{"nowy_znak_po_ponad_stu", stoZnakow() + "~~", stoZnakow() + "~\x01",
-                           true}),
+                    Zmiana{"przestawione_znaki_nowy_plik", "abracadabra\n", "aaaaabbrrcd\n", true},
+                    Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", false},
+                    Zmiana{"krotszy", "abracadabra\n", "abra\n", false},
+                    Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", false}),
     [](const auto& info) { return std::string(info.param.nazwa); });
+
+// A pipe, which could not be read twice and may never end, is refused before it is opened:
+// the program does not wait for a writer.
+TEST_F(Program, PotokNieJestWejsciem) {
+  ASSERT_EQ(mkfifo((praca_ / "plik_do_kompresji.txt").c_str(), 0600), 0);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna skompresowac pliku plik_do_kompresji.txt: to nie jest zwykly plik, a "
+            "kompresja czyta go dwa razy.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_do_kompresji.txt", "plik_po_kompresji.txt"}));
+}
 
 // What key 1 takes in, key 2 in a later run gives back byte for byte.
 class PowrotTekstu : public Program, public testing::WithParamInterface<Kompresja> {};

@@ -1,0 +1,201 @@
+// Loaded into the program by a test (LD_PRELOAD) to make calls of the system fail, change the
+// input between its two reads, or note the calls that put a file on the disk, as the
+// environment says.
+//
+// AWARIA (one of):
+// - "drugi_odczyt": every read at an offset of the input's second opening (the writer's)
+//   fails with EIO, after the census has read it;
+// - "odczyt_od": every read at an offset from kOdczytOd on fails with EIO, so that a read in
+//   the middle of a file read at any offset fails;
+// - "fdatasync": every flush of a file's bytes fails with EIO;
+// - "fsync": every flush of a directory fails with EIO;
+// - "unlink": every removal of a file fails with EIO.
+// ZMIANA: the path of a text that takes the place of the input's bytes just before its second
+// opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
+// "zamiane", put there as a new file under the input's name.
+// PAUZA: microseconds of a pause before the compressed file is opened for reading and after
+// each change of names, which widens the moments in which two runs could meet.
+// WYWOLANIA: the path of a file that gets a line for each flush of a file's bytes ("fdatasync
+// NAME SIZE"), each change of names ("rename FROM TO", "exchange A B"), each flush of a
+// directory ("fsync DIR") and each removal ("unlink NAME"), names relative to the current
+// directory where they are in it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The offset from which reads at an offset fail (1 MiB): past the first blocks.
+constexpr off_t kOdczytOd = off_t{1} << 20;
+
+// The descriptor of the input's second opening, -1 until then.
+int drugie_wejscie = -1;
+
+bool awaria(const char* jaka) {
+  const char* ustawiona = std::getenv("AWARIA");
+  return ustawiona != nullptr && std::strcmp(ustawiona, jaka) == 0;
+}
+
+template <typename Funkcja>
+Funkcja prawdziwa(const char* nazwa) {
+  return reinterpret_cast<Funkcja>(dlsym(RTLD_NEXT, nazwa));
+}
+
+// The path of an open descriptor, relative to the current directory where it is in it.
+std::string sciezka(int fd) {
+  char bufor[4096];
+  const ssize_t n =
+      readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), bufor, sizeof bufor - 1);
+  std::string wynik = n > 0 ? std::string(bufor, static_cast<std::size_t>(n)) : "?";
+  char tutaj[4096];
+  if (getcwd(tutaj, sizeof tutaj) != nullptr) {
+    const std::string katalog = std::string(tutaj) + "/";
+    if (wynik.rfind(katalog, 0) == 0) {
+      wynik = wynik.substr(katalog.size());
+    } else if (wynik == tutaj) {
+      wynik = ".";
+    }
+  }
+  return wynik;
+}
+
+void zanotuj(const std::string& linia) {
+  const char* plik = std::getenv("WYWOLANIA");
+  if (plik == nullptr) {
+    return;
+  }
+  const int fd = open(plik, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string z_koncem = linia + "\n";
+    [[maybe_unused]] const ssize_t zapisane = write(fd, z_koncem.data(), z_koncem.size());
+    close(fd);
+  }
+}
+
+// Puts the text of ZMIANA in place of the input's bytes.
+void zmienWejscie(const char* nazwa) {
+  const char* zmiana = std::getenv("ZMIANA");
+  if (zmiana == nullptr) {
+    return;
+  }
+  struct stat przed {};
+  stat(nazwa, &przed);
+  const char* przez = std::getenv("ZMIANA_PRZEZ");
+  const bool zamiana = przez != nullptr && std::strcmp(przez, "zamiane") == 0;
+  const std::string cel = zamiana ? std::string(nazwa) + ".nowy" : nazwa;
+  const int z = open(zmiana, O_RDONLY | O_CLOEXEC);
+  const int na = open(cel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  char bufor[65536];
+  for (ssize_t n; z >= 0 && na >= 0 && (n = read(z, bufor, sizeof bufor)) > 0;) {
+    [[maybe_unused]] const ssize_t zapisane = write(na, bufor, static_cast<std::size_t>(n));
+  }
+  close(z);
+  close(na);
+  if (zamiana) {
+    prawdziwa<int (*)(const char*, const char*)>("rename")(cel.c_str(), nazwa);
+  } else {
+    // As an editor saves it: the modification time moves on, whatever the clock's grain.
+    const struct timespec czasy[2] = {przed.st_atim,
+                                      {przed.st_mtim.tv_sec + 1, przed.st_mtim.tv_nsec}};
+    utimensat(AT_FDCWD, nazwa, czasy, 0);
+  }
+}
+
+void pauza() {
+  const char* ile = std::getenv("PAUZA");
+  if (ile != nullptr) {
+    usleep(static_cast<useconds_t>(std::atoi(ile)));
+  }
+}
+
+template <typename Odczyt>
+ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_t od) {
+  static const auto czytaj = prawdziwa<Odczyt>(nazwa);
+  if ((awaria("odczyt_od") && od >= kOdczytOd) ||
+      (awaria("drugi_odczyt") && plik == drugie_wejscie)) {
+    errno = EIO;
+    return -1;
+  }
+  return czytaj(plik, dokad, ile, od);
+}
+
+}  // namespace
+
+extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
+  static const auto otworz = prawdziwa<std::FILE* (*)(const char*, const char*)>("fopen");
+  static int otwarcia_wejscia = 0;
+  const bool wejscie = std::strcmp(nazwa, "plik_do_kompresji.txt") == 0;
+  if (wejscie && ++otwarcia_wejscia == 2) {
+    zmienWejscie(nazwa);
+  }
+  if (std::strcmp(nazwa, "plik_po_kompresji.txt") == 0 && tryb[0] == 'r') {
+    pauza();
+  }
+  std::FILE* plik = otworz(nazwa, tryb);
+  if (wejscie && otwarcia_wejscia == 2 && plik != nullptr) {
+    drugie_wejscie = fileno(plik);
+  }
+  return plik;
+}
+
+extern "C" ssize_t pread(int plik, void* dokad, std::size_t ile, off_t od) {
+  return czytajOd<ssize_t (*)(int, void*, std::size_t, off_t)>("pread", plik, dokad, ile, od);
+}
+
+extern "C" ssize_t pread64(int plik, void* dokad, std::size_t ile, off_t od) {
+  return czytajOd<ssize_t (*)(int, void*, std::size_t, off_t)>("pread64", plik, dokad, ile, od);
+}
+
+extern "C" int fdatasync(int fd) {
+  struct stat stan {};
+  fstat(fd, &stan);
+  zanotuj("fdatasync " + sciezka(fd) + " " + std::to_string(stan.st_size));
+  if (awaria("fdatasync")) {
+    errno = EIO;
+    return -1;
+  }
+  return prawdziwa<int (*)(int)>("fdatasync")(fd);
+}
+
+extern "C" int fsync(int fd) {
+  zanotuj("fsync " + sciezka(fd));
+  struct stat stan {};
+  if (awaria("fsync") && fstat(fd, &stan) == 0 && S_ISDIR(stan.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return prawdziwa<int (*)(int)>("fsync")(fd);
+}
+
+extern "C" int rename(const char* z, const char* na) {
+  zanotuj(std::string("rename ") + z + " " + na);
+  const int wynik = prawdziwa<int (*)(const char*, const char*)>("rename")(z, na);
+  pauza();
+  return wynik;
+}
+
+extern "C" int renameat2(int z_katalog, const char* z, int na_katalog, const char* na,
+                         unsigned flagi) {
+  zanotuj(std::string("exchange ") + z + " " + na);
+  const int wynik = prawdziwa<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
+      z_katalog, z, na_katalog, na, flagi);
+  pauza();
+  return wynik;
+}
+
+extern "C" int unlink(const char* nazwa) {
+  zanotuj(std::string("unlink ") + nazwa);
+  if (awaria("unlink")) {
+    errno = EIO;
+    return -1;
+  }
+  return prawdziwa<int (*)(const char*)>("unlink")(nazwa);
+}
