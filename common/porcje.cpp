@@ -20,38 +20,52 @@ constexpr std::chrono::microseconds kPatrzenie{50};
 std::atomic<int> watkow_do_awarii{0};
 std::atomic<bool> awaria_pamieci{false};
 
-// Waits until `licznik` has reached `numer`: looking on for up to kPatrzenie, since most
-// turns come sooner than a sleeping thread wakes, then asleep.
-void doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
-  std::uint64_t teraz = licznik.load(std::memory_order_acquire);
-  if (teraz >= numer) {
-    return;
+// Looks on until `licznik` has reached `numer`, for up to kPatrzenie: most turns come sooner
+// than a sleeping thread wakes. Whether it has.
+bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+  if (licznik.load(std::memory_order_acquire) >= numer) {
+    return true;
   }
   const auto do_kiedy = std::chrono::steady_clock::now() + kPatrzenie;
-  for (int i = 0; teraz < numer; ++i) {
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= do_kiedy) {
-      break;
-    }
+  for (int i = 1;; ++i) {
     system::chwila();
-    teraz = licznik.load(std::memory_order_acquire);
+    if (licznik.load(std::memory_order_acquire) >= numer) {
+      return true;
+    }
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= do_kiedy) {
+      return false;
+    }
   }
-  for (; teraz < numer; teraz = licznik.load(std::memory_order_acquire)) {
-    licznik.wait(teraz, std::memory_order_acquire);
-  }
-}
-
-// Moves `licznik` from `numer` on to the next and wakes who waits for it; a run that has
-// ended or stopped keeps its counters where they let everyone go.
-void przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
-  std::uint64_t oczekiwany = numer;
-  licznik.compare_exchange_strong(oczekiwany, numer + 1, std::memory_order_acq_rel);
-  licznik.notify_all();
 }
 
 }  // namespace
 
 unsigned watkiMaszyny() {
   return std::clamp(system::procesory(), 1u, kMaksWatkow);
+}
+
+// Waits until `licznik` has reached `numer`: looking on a moment, then asleep.
+void Kolejka::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+  if (wypatruj(licznik, numer)) {
+    return;
+  }
+  std::unique_lock<std::mutex> blokada(zamek_);
+  zmiana_.wait(blokada, [&] { return licznik.load(std::memory_order_acquire) >= numer; });
+}
+
+// Moves `licznik` from `numer` on to the next and wakes who waits; a run that has ended or
+// stopped keeps its counters where they let everyone go.
+void Kolejka::przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+  std::uint64_t oczekiwany = numer;
+  licznik.compare_exchange_strong(oczekiwany, numer + 1, std::memory_order_acq_rel);
+  obudz();
+}
+
+// Wakes every sleeping thread to look at the counters again. The lock, taken and let go,
+// orders the change before the look of a thread about to sleep.
+void Kolejka::obudz() {
+  { const std::lock_guard<std::mutex> blokada(zamek_); }
+  zmiana_.notify_all();
 }
 
 bool Kolejka::czekajNaWziecie(std::uint64_t numer) {
@@ -68,7 +82,7 @@ void Kolejka::bezPorcji(std::uint64_t numer) {
   while (numer < koniec && !koniec_.compare_exchange_weak(koniec, numer)) {
   }
   wziete_.store(kWszystkie, std::memory_order_release);
-  wziete_.notify_all();
+  obudz();
 }
 
 bool Kolejka::czekajNaOddanie(std::uint64_t numer) {
@@ -81,17 +95,16 @@ void Kolejka::oddana(std::uint64_t numer) {
 }
 
 void Kolejka::zatrzymaj(std::exception_ptr blad) {
-  if (blad) {
+  {
     const std::lock_guard<std::mutex> blokada(zamek_);
-    if (!blad_) {
+    if (blad && !blad_) {
       blad_ = std::move(blad);
     }
+    stop_.store(true, std::memory_order_release);
+    wziete_.store(kWszystkie, std::memory_order_release);
+    oddane_.store(kWszystkie, std::memory_order_release);
   }
-  stop_.store(true, std::memory_order_release);
-  wziete_.store(kWszystkie, std::memory_order_release);
-  oddane_.store(kWszystkie, std::memory_order_release);
-  wziete_.notify_all();
-  oddane_.notify_all();
+  zmiana_.notify_all();
 }
 
 std::exception_ptr Kolejka::blad() const {
@@ -103,8 +116,7 @@ WatkiPorcji::~WatkiPorcji() {
   if (!zaczete_) {
     // Made but never let begin (an exception on the way): they find the run stopped.
     kolejka_.zatrzymaj();
-    zrobione_.store(watki_.size(), std::memory_order_release);
-    zrobione_.notify_all();
+    pozwol(watki_.size());
   }
   for (std::thread& watek : watki_) {
     watek.join();
@@ -122,11 +134,13 @@ bool WatkiPorcji::dodaj(std::function<void(std::size_t, std::size_t)> praca) {
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     watki_.push_back(system::watekBezSygnalow([this, ktory, praca = std::move(praca)] {
-      doczekaj(zrobione_, 1);
-      const std::size_t ile = zrobione_.load(std::memory_order_acquire);
-      if (ktory < ile) {
-        praca(ktory, ile);
+      std::size_t ile = 0;
+      {
+        std::unique_lock<std::mutex> blokada(zamek_);
+        start_.wait(blokada, [this] { return zrobione_ != 0; });
+        ile = zrobione_;
       }
+      praca(ktory, ile);
       skonczyl();
     }));
   } catch (const std::system_error&) {
@@ -137,10 +151,17 @@ bool WatkiPorcji::dodaj(std::function<void(std::size_t, std::size_t)> praca) {
   return true;
 }
 
+void WatkiPorcji::pozwol(std::size_t ile) {
+  {
+    const std::lock_guard<std::mutex> blokada(zamek_);
+    zrobione_ = ile;
+  }
+  start_.notify_all();
+}
+
 void WatkiPorcji::zacznijICzekaj(const std::function<void()>& czekajac) {
   zaczete_ = true;
-  zrobione_.store(watki_.size(), std::memory_order_release);
-  zrobione_.notify_all();
+  pozwol(watki_.size());
   std::unique_lock<std::mutex> blokada(zamek_);
   while (!koniec_.wait_for(blokada, std::chrono::milliseconds(kPilnujCoMs),
                            [this] { return skonczone_ == watki_.size(); })) {

@@ -5,7 +5,8 @@
 //
 // The threads pass two tokens round a ring: the i-th of n threads owns the chunks i, i + n,
 // i + 2n, ...; it takes its chunk when the token of taking comes to it, passes that token on,
-// processes the chunk, and hands it on when the token of handing on comes to it. Every thread
+// processes the chunk, and hands it on when the token of handing on comes to it. A thread
+// waiting for a token looks on for a moment, then sleeps until a token moves. Every thread
 // but the calling one blocks all signals, so a signal handler only ever runs on the calling
 // thread, which waits; the file objects keep any error for it to report.
 #pragma once
@@ -69,11 +70,16 @@ class Kolejka {
  private:
   static constexpr std::uint64_t kWszystkie = std::numeric_limits<std::uint64_t>::max();
 
+  void doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer);
+  void przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer);
+  void obudz();
+
   std::atomic<std::uint64_t> wziete_{0};           // chunks taken: the number of the next to take
   std::atomic<std::uint64_t> oddane_{0};           // chunks handed on
   std::atomic<std::uint64_t> koniec_{kWszystkie};  // the first chunk that is not there
   std::atomic<bool> stop_{false};
   mutable std::mutex zamek_;
+  std::condition_variable zmiana_;  // a counter has moved, or the run has stopped
   std::exception_ptr blad_;
 };
 
@@ -96,12 +102,14 @@ class WatkiPorcji {
   std::size_t ile() const { return watki_.size(); }
 
  private:
+  void pozwol(std::size_t ile);
   void skonczyl();
 
   Kolejka& kolejka_;
   std::vector<std::thread> watki_;
-  std::atomic<std::size_t> zrobione_{0};  // 0 until the threads may begin: how many there are
   std::mutex zamek_;
+  std::size_t zrobione_ = 0;  // 0 until the threads may begin: how many there are
+  std::condition_variable start_;
   std::condition_variable koniec_;
   std::size_t skonczone_ = 0;
   bool zaczete_ = false;

@@ -124,7 +124,7 @@ class Uruchomienie : public testing::Test {
   fs::path praca_;
 };
 
-#ifdef ZGNIOTEK
+#ifdef PODMIANA_WYWOLAN
 // The program built for this system.
 class Program : public Uruchomienie {
  protected:
