@@ -11,9 +11,10 @@ namespace zgniotek {
 
 namespace {
 
-// How long a thread looks on for its turn before it sleeps (50 us): about what a sleeping
-// thread takes to wake.
-constexpr std::chrono::microseconds kPatrzenie{50};
+// How long a thread looks on for its turn before it sleeps (1 ms): a thread woken from its
+// sleep takes its turn late, and on the word list a look of 1 ms made a compression a quarter
+// and a decompression a third faster than one of 50 us; 2 ms gained little more.
+constexpr std::chrono::microseconds kPatrzenie{1000};
 
 // The test's fault: threads still to try before the one that cannot be made (0: none), and
 // how it fails.
@@ -50,7 +51,8 @@ void Kolejka::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t 
     return;
   }
   std::unique_lock<std::mutex> blokada(zamek_);
-  zmiana_.wait(blokada, [&] { return licznik.load(std::memory_order_acquire) >= numer; });
+  budziki_[numer % watkow_].wait(blokada,
+                                 [&] { return licznik.load(std::memory_order_acquire) >= numer; });
 }
 
 // Moves `licznik` from `numer` on to the next and wakes who waits; a run that has ended or
@@ -58,14 +60,21 @@ void Kolejka::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t 
 void Kolejka::przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
   std::uint64_t oczekiwany = numer;
   licznik.compare_exchange_strong(oczekiwany, numer + 1, std::memory_order_acq_rel);
-  obudz();
+  obudz(numer + 1);
 }
 
-// Wakes every sleeping thread to look at the counters again. The lock, taken and let go,
-// orders the change before the look of a thread about to sleep.
-void Kolejka::obudz() {
+// Wakes the thread of the chunk `numer`, which may be waiting for the token just moved. The
+// lock, taken and let go, orders the move before the look of a thread about to sleep.
+void Kolejka::obudz(std::uint64_t numer) {
   { const std::lock_guard<std::mutex> blokada(zamek_); }
-  zmiana_.notify_all();
+  budziki_[numer % watkow_].notify_all();
+}
+
+void Kolejka::obudzWszystkie() {
+  { const std::lock_guard<std::mutex> blokada(zamek_); }
+  for (std::condition_variable& budzik : budziki_) {
+    budzik.notify_all();
+  }
 }
 
 bool Kolejka::czekajNaWziecie(std::uint64_t numer) {
@@ -82,7 +91,7 @@ void Kolejka::bezPorcji(std::uint64_t numer) {
   while (numer < koniec && !koniec_.compare_exchange_weak(koniec, numer)) {
   }
   wziete_.store(kWszystkie, std::memory_order_release);
-  obudz();
+  obudzWszystkie();
 }
 
 bool Kolejka::czekajNaOddanie(std::uint64_t numer) {
@@ -104,7 +113,7 @@ void Kolejka::zatrzymaj(std::exception_ptr blad) {
     wziete_.store(kWszystkie, std::memory_order_release);
     oddane_.store(kWszystkie, std::memory_order_release);
   }
-  zmiana_.notify_all();
+  obudzWszystkie();
 }
 
 std::exception_ptr Kolejka::blad() const {
@@ -152,6 +161,7 @@ bool WatkiPorcji::dodaj(std::function<void(std::size_t, std::size_t)> praca) {
 }
 
 void WatkiPorcji::pozwol(std::size_t ile) {
+  kolejka_.ustawWatki(ile);
   {
     const std::lock_guard<std::mutex> blokada(zamek_);
     zrobione_ = ile;

@@ -11,6 +11,7 @@
 // thread, which waits; the file objects keep any error for it to report.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -66,20 +67,26 @@ class Kolejka {
     return zatrzymana() || numer >= koniec_.load(std::memory_order_acquire);
   }
   std::exception_ptr blad() const;
+  // The run has `ile` threads (1 to kMaksWatkow), the i-th of which takes the chunks i, i + n,
+  // ...: a moved token wakes the one thread whose turn it may be. Before they begin.
+  void ustawWatki(std::size_t ile) { watkow_ = ile; }
 
  private:
   static constexpr std::uint64_t kWszystkie = std::numeric_limits<std::uint64_t>::max();
 
   void doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer);
   void przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer);
-  void obudz();
+  void obudz(std::uint64_t numer);
+  void obudzWszystkie();
 
   std::atomic<std::uint64_t> wziete_{0};           // chunks taken: the number of the next to take
   std::atomic<std::uint64_t> oddane_{0};           // chunks handed on
   std::atomic<std::uint64_t> koniec_{kWszystkie};  // the first chunk that is not there
   std::atomic<bool> stop_{false};
   mutable std::mutex zamek_;
-  std::condition_variable zmiana_;  // a counter has moved, or the run has stopped
+  std::size_t watkow_ = 1;
+  // For each thread: a token it may wait for has moved, or the run has stopped.
+  std::array<std::condition_variable, kMaksWatkow> budziki_;
   std::exception_ptr blad_;
 };
 
