@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/widok.hpp"
 #include "common/kawalki.hpp"
 #include "common/nazwy.hpp"
 #include "common/tabele.hpp"
@@ -11,7 +12,7 @@ namespace zgniotek {
 namespace {
 
 constexpr char kUzycie[] =
-    "Uzycie: zgniotek [--help | --version]\n"
+    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]\n"
     "\n"
     "Zgniotek zamienia plik tekstowy na plik ze znakow 0 i 1, kodem Huffmana zbudowanym dla\n"
     "tego pliku, i zapisuje obok slownik kodow; z tej pary odtwarza potem tekst. Program nie\n"
@@ -20,12 +21,21 @@ constexpr char kUzycie[] =
     "  1  kompresja: plik_do_kompresji.txt -> plik_po_kompresji.txt i slownik.txt\n"
     "  2  dekompresja: plik_po_kompresji.txt i slownik.txt -> plik_po_dekompresji.txt\n"
     "\n"
+    "Bez kompresji, niczego nie zapisujac, pokazuje kod pliku plik_do_kompresji.txt:\n"
+    "\n"
+    "  --tabela  kazdy bajt: znak, ile razy wystepuje, jego kod; i ile kod oszczedza\n"
+    "  --drzewo  drzewo kodu: galaz 0 przed galezia 1, w lisciach znaki i ich kody\n"
+    "\n"
     "Wszystkie cztery pliki sa w biezacym folderze. Kazdy tekst wraca bajt w bajt (w Windows\n"
     "z jego konwencjami trybu tekstowego). Pliki sa czytane kawalkami po najwyzej %zu\n"
     "bajtow, a slownik ma najwyzej %d wierszy. Plik po kompresji jest okolo piec razy\n"
     "wiekszy od tekstu: to czytelny kod, nie oszczednosc miejsca.\n"
     "\n"
-    "Wiecej: man zgniotek\n";
+    "Wiecej: man zgniotek"
+#ifdef ZGNIOTEK_PODRECZNIK
+    ", a przed instalacja: man -l " ZGNIOTEK_PODRECZNIK
+#endif
+    "\n";
 
 bool jest(const char* argument, const char* slowo) {
   return std::strcmp(argument, slowo) == 0;
@@ -37,6 +47,12 @@ int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, 
   if (argc == 2 && (jest(argv[1], "--help") || jest(argv[1], "-h"))) {
     std::fprintf(wyjscie, kUzycie, kMaksKawalka, kMaksZnakow);
     return std::fflush(wyjscie) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && jest(argv[1], "--tabela")) {
+    return pokazKod(Widok::tabela, wyjscie);
+  }
+  if (argc == 2 && jest(argv[1], "--drzewo")) {
+    return pokazKod(Widok::drzewo, wyjscie);
   }
   if (argc == 2 && jest(argv[1], "--version")) {
     std::fputs("zgniotek " ZGNIOTEK_WERSJA "\n", wyjscie);

@@ -16,7 +16,9 @@ inline bool bezArgumentow(int argc) {
 
 // Answers the arguments of a run that has some, without reading or writing any file:
 // --help or -h prints the usage and --version the version, on `wyjscie`, for status 0;
-// anything else gets one line on `bledy`, for status kZleArgumenty. Returns the status.
+// --tabela and --drzewo show the input file's code there (app/widok.hpp), reading it but
+// writing no file; anything else gets one line on `bledy`, for status kZleArgumenty. Returns
+// the status.
 int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, std::FILE* bledy);
 
 }  // namespace zgniotek

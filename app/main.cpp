@@ -8,6 +8,7 @@
 #include "app/operacje.hpp"
 #include "app/sygnaly.hpp"
 #include "common/komunikaty.hpp"
+#include "common/system.hpp"
 
 namespace {
 
@@ -50,5 +51,10 @@ int main(int argc, char** argv) {
   // Keys pressed while the operation ran do not answer the closing prompt.
   zgniotek::porzucWpisane();
   zapytaj(kZakonczenie);
+  // On a terminal the shell's prompt then starts a line of its own; pipes and files get the
+  // program's bytes only.
+  if (zgniotek::system::wyjscieNaTerminalu()) {
+    std::fputs("\n", stdout);
+  }
   return 0;
 }

@@ -125,6 +125,9 @@ std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t
 // Whether the console's error stream is a terminal.
 bool bledyNaTerminalu();
 
+// Whether the console's standard output is a terminal.
+bool wyjscieNaTerminalu();
+
 // Writes `ile` bytes to the console's error stream unbuffered, as far as it goes. Safe in a
 // signal handler.
 void piszBledy(const char* dane, std::size_t ile) noexcept;

@@ -324,6 +324,10 @@ bool bledyNaTerminalu() {
   return isatty(STDERR_FILENO) != 0;
 }
 
+bool wyjscieNaTerminalu() {
+  return isatty(STDOUT_FILENO) != 0;
+}
+
 void piszBledy(const char* dane, std::size_t ile) noexcept {
   while (ile > 0) {
     const ssize_t zapisane = write(STDERR_FILENO, dane, ile);

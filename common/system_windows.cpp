@@ -270,6 +270,10 @@ bool bledyNaTerminalu() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+bool wyjscieNaTerminalu() {
+  return _isatty(_fileno(stdout)) != 0;
+}
+
 void piszBledy(const char* dane, std::size_t ile) noexcept {
   while (ile > 0) {
     const unsigned kawalek = ile > 65536 ? 65536u : static_cast<unsigned>(ile);

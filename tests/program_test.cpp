@@ -210,15 +210,60 @@ TEST_P(ArgumentyProgramu, OdpowiedzBezMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wiersz, ArgumentyProgramu,
-    testing::Values(
-        Argumenty{"pomoc", {"--help"}, 0, "Uzycie: zgniotek [--help | --version]", false},
-        Argumenty{"pomoc_krotko", {"-h"}, 0, "Uzycie: zgniotek [--help | --version]", false},
-        Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", false},
-        Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", true}, Argumenty{"pusty", {""}, 2, "", true},
-        Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", true},
-        Argumenty{"wielkie_litery", {"--HELP"}, 2, "", true},
-        Argumenty{"klawisz_jako_argument", {"1"}, 2, "", true}),
+    testing::Values(Argumenty{"pomoc",
+                              {"--help"},
+                              0,
+                              "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]",
+                              false},
+                    // The code of the input shown, and no file written.
+                    Argumenty{"tabela",
+                              {"--tabela"},
+                              0,
+                              " wartosc  znak               ile   udzial    bity  kod\n"
+                              "      97  a                    1   25.00%       2  00",
+                              false},
+                    Argumenty{
+                        "drzewo",
+                        {"--drzewo"},
+                        0,
+                        "4\n|-- 0: 2\n|   |-- 0: a, 1, kod 00\n|   `-- 1: b, 1, kod 01\n`-- 1: 2\n"
+                        "    |-- 0: c, 1, kod 10\n    `-- 1: LF, 1, kod 11\n",
+                        false},
+                    Argumenty{"pomoc_krotko",
+                              {"-h"},
+                              0,
+                              "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]",
+                              false},
+                    Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", false},
+                    Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", true},
+                    Argumenty{"pusty", {""}, 2, "", true},
+                    Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", true},
+                    Argumenty{"wielkie_litery", {"--HELP"}, 2, "", true},
+                    Argumenty{"klawisz_jako_argument", {"1"}, 2, "", true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
+
+// The view of the code fails as a compression does, with one line, and exits with 1; nothing
+// is written.
+TEST_F(Program, TabelaBezWejscia) {
+  for (const char* widok : {"--tabela", "--drzewo"}) {
+    const Wynik wynik = koniec(uruchomWTle("", {ZGNIOTEK, widok}));
+    EXPECT_EQ(wynik.status, 1) << widok;
+    EXPECT_EQ(wynik.konsola, "") << widok;
+    EXPECT_EQ(wynik.bledy, "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.\n")
+        << widok;
+    EXPECT_TRUE(pliki().empty()) << widok;
+  }
+}
+
+// What cannot be written is a failure, for the usage as for the table.
+TEST_F(Program, PelneWyjscieToBlad) {
+  zapisz("plik_do_kompresji.txt", "abc\n");
+  for (const char* argument : {"--help", "--version", "--tabela"}) {
+    const std::string polecenie = std::string(ZGNIOTEK) + " " + argument + " > /dev/full";
+    const int stan = std::system(polecenie.c_str());
+    EXPECT_TRUE(WIFEXITED(stan) && WEXITSTATUS(stan) == 1) << argument;
+  }
+}
 
 // The usage names the keys, the four files, the limits, the size of the compressed file
 // and the manual page.

@@ -163,7 +163,8 @@ class KeyRead(unittest.TestCase):
 
         s.send(b"q")
         self.assertEqual(s.end(), 0)
-        self.assertEqual(s.output, shown, "the closing key was echoed")
+        # Not echoed; the line ends, so that the shell's prompt starts a line of its own.
+        self.assertEqual(s.output, shown + b"\r\n", "the closing key was echoed")
         self.assertEqual(s.settings(), s.before)
 
     def test_decompression_shows_nothing_and_file_complete_at_prompt(self):
@@ -179,7 +180,7 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abracadabra\n")
         s.send(b"2")
         self.assertEqual(s.end(), 0)
-        self.assertEqual(s.output, MENU + PROMPT)
+        self.assertEqual(s.output, MENU + PROMPT + b"\r\n")
 
     def test_arrow_is_one_key_press(self):
         s = self.session

@@ -1,0 +1,242 @@
+#include "compress/tabela.hpp"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace zgniotek {
+
+namespace {
+
+// Columns of the table before the code: the value, the character, the count, the share and
+// the code's length, each with the spaces before it.
+constexpr int kWartosc = 8;
+constexpr int kZnak = 12;
+constexpr int kIle = 12;
+constexpr int kUdzial = 9;
+constexpr int kDlugosc = 8;
+constexpr std::size_t kPrzedKodem = kWartosc + kZnak + kIle + kUdzial + kDlugosc + 2;
+
+// How many bytes the UTF-8 character led by `bajt` has, 0 when it leads none.
+std::size_t dlugoscUtf8(unsigned char bajt) {
+  if (bajt >= 0xC2 && bajt <= 0xDF) {
+    return 2;
+  }
+  if (bajt >= 0xE0 && bajt <= 0xEF) {
+    return 3;
+  }
+  if (bajt >= 0xF0 && bajt <= 0xF4) {
+    return 4;
+  }
+  return 0;
+}
+
+// Whether `bajt` may follow the bytes `przed` of a character, as UTF-8 allows: no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+bool mozeNastapic(const std::string& przed, unsigned char bajt) {
+  if ((bajt & 0xC0) != 0x80) {
+    return false;
+  }
+  if (przed.size() != 1) {
+    return true;
+  }
+  const auto pierwszy = static_cast<unsigned char>(przed[0]);
+  return !(pierwszy == 0xE0 && bajt < 0xA0) && !(pierwszy == 0xED && bajt > 0x9F) &&
+         !(pierwszy == 0xF0 && bajt < 0x90) && !(pierwszy == 0xF4 && bajt > 0x8F);
+}
+
+// Columns that `tekst` takes on a terminal: one for each character of UTF-8.
+std::size_t szerokosc(std::string_view tekst) {
+  std::size_t ile = 0;
+  for (const char c : tekst) {
+    ile += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return ile;
+}
+
+std::string doLewej(const std::string& tekst, std::size_t kolumn) {
+  const std::size_t zajete = szerokosc(tekst);
+  return tekst + std::string(zajete < kolumn ? kolumn - zajete : 0, ' ');
+}
+
+std::string doPrawej(const std::string& tekst, std::size_t kolumn) {
+  return std::string(tekst.size() < kolumn ? kolumn - tekst.size() : 0, ' ') + tekst;
+}
+
+std::string liczba(double wartosc, int miejsc) {
+  char bufor[64];
+  std::snprintf(bufor, sizeof bufor, "%.*f", miejsc, wartosc);
+  return bufor;
+}
+
+// A node of the code tree: a row where a code ends, or two branches.
+struct Wezel {
+  std::unique_ptr<Wezel> galezie[2];
+  int wiersz = -1;
+  std::int64_t waga = 0;
+};
+
+// The line of the row `k`: its character, its count and its code.
+std::string lisc(const Tabele& t, int k, const ZnakiUtf8& utf8) {
+  const auto w = static_cast<std::size_t>(k);
+  return pokazZnak(bajtZnaku(t.znaki[w].wartosc), utf8) + ", " + std::to_string(t.znaki[w].ilosc) +
+         ", kod " + t.slownik[w].data();
+}
+
+void rysuj(const Wezel& wezel, const std::string& wciecie, const Tabele& t, const ZnakiUtf8& utf8,
+           std::string& wynik) {
+  for (int bit = 0; bit < 2; ++bit) {
+    const Wezel* dziecko = wezel.galezie[bit].get();
+    if (dziecko == nullptr) {
+      continue;
+    }
+    const bool ostatnie = bit == 1 || wezel.galezie[1] == nullptr;
+    wynik +=
+        wciecie + (ostatnie ? "`-- " : "|-- ") + static_cast<char>('0' + bit) + ": " +
+        (dziecko->wiersz >= 0 ? lisc(t, dziecko->wiersz, utf8) : std::to_string(dziecko->waga)) +
+        "\n";
+    rysuj(*dziecko, wciecie + (ostatnie ? "    " : "|   "), t, utf8, wynik);
+  }
+}
+
+}  // namespace
+
+void ZnakiUtf8::dodaj(std::string_view bajty) {
+  for (const char c : bajty) {
+    const auto bajt = static_cast<unsigned char>(c);
+    if (!sekwencja_.empty() && !mozeNastapic(sekwencja_, bajt)) {
+      sekwencja_.clear();  // a broken character: its bytes belong to none
+    }
+    if (sekwencja_.empty()) {
+      potrzeba_ = dlugoscUtf8(bajt);
+      if (potrzeba_ == 0) {
+        continue;
+      }
+    }
+    sekwencja_ += c;
+    if (sekwencja_.size() == potrzeba_) {
+      zakoncz();
+    }
+  }
+}
+
+void ZnakiUtf8::zakoncz() {
+  for (std::size_t i = 0; i < sekwencja_.size(); ++i) {
+    Znak& znak = znaki_[static_cast<unsigned char>(sekwencja_[i])];
+    if (znak.znak.empty()) {
+      znak = {sekwencja_, static_cast<int>(i + 1)};
+    }
+  }
+  sekwencja_.clear();
+}
+
+std::string pokazZnak(unsigned char bajt, const ZnakiUtf8& utf8) {
+  switch (bajt) {
+    case ' ':
+      return "spacja";
+    case '\n':
+      return "LF";
+    case '\r':
+      return "CR";
+    case '\t':
+      return "TAB";
+    case '\0':
+      return "NUL";
+    default:
+      break;
+  }
+  if (bajt > 0x20 && bajt < 0x7F) {
+    return std::string(1, static_cast<char>(bajt));
+  }
+  const ZnakiUtf8::Znak& znak = utf8.dla(bajt);
+  if (!znak.znak.empty()) {
+    return znak.znak + " " + std::to_string(znak.miejsce) + "/" + std::to_string(znak.znak.size());
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", bajt);
+  return hex;
+}
+
+std::string tabelaKodow(const Tabele& t, const ZnakiUtf8& utf8, std::uint64_t kawalkow) {
+  std::int64_t bajtow = 0;
+  std::int64_t bitow = 0;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    bajtow += t.znaki[w].ilosc;
+    bitow += t.znaki[w].ilosc * static_cast<std::int64_t>(std::strlen(t.slownik[w].data()));
+  }
+  std::string wynik = doPrawej("wartosc", kWartosc) + "  " + doLewej("znak", kZnak - 2) +
+                      doPrawej("ile", kIle) + doPrawej("udzial", kUdzial) +
+                      doPrawej("bity", kDlugosc) + "  kod\n";
+  double entropia = 0;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    const Znak& znak = t.znaki[w];
+    const double udzial = static_cast<double>(znak.ilosc) / static_cast<double>(bajtow);
+    entropia -= udzial * std::log2(udzial);
+    std::string kod = t.slownik[w].data();
+    // Long codes are cut so that the row fits; its length says how long it is.
+    const std::size_t miejsce = kSzerokoscTabeli - kPrzedKodem;
+    if (kod.size() > miejsce) {
+      kod = kod.substr(0, miejsce - 3) + "...";
+    }
+    wynik += doPrawej(std::to_string(znak.wartosc), kWartosc) + "  " +
+             doLewej(pokazZnak(bajtZnaku(znak.wartosc), utf8), kZnak - 2) +
+             doPrawej(std::to_string(znak.ilosc), kIle) +
+             doPrawej(liczba(100 * udzial, 2) + "%", kUdzial) +
+             doPrawej(std::to_string(std::strlen(t.slownik[w].data())), kDlugosc) + "  " + kod +
+             "\n";
+  }
+  wynik +=
+      "\nBajty tekstu: " + std::to_string(bajtow) + ". Bity kodu: " + std::to_string(bitow) + ".\n";
+  if (bajtow == 0) {
+    return wynik + "Tekst jest pusty: nie ma czego kodowac.\n";
+  }
+  const double srednio = static_cast<double>(bitow) / static_cast<double>(bajtow);
+  wynik += "Srednio bitow na bajt: " + liczba(srednio, 2) + ".\n";
+  wynik += "Entropia bajtow: " + liczba(entropia, 2) +
+           "; zaden kod pojedynczych bajtow nie da mniej, a ten daje\n  " + liczba(entropia, 2) +
+           " <= " + liczba(srednio, 2) + " < " + liczba(entropia + 1, 2) +
+           " (entropia plus jeden).\n";
+  const auto zapisany = static_cast<std::uint64_t>(bitow) + kawalkow;
+  const auto upakowany = (static_cast<std::uint64_t>(bitow) + 7) / 8;
+  wynik += "Plik po kompresji (0, 1 i konce linii): " + std::to_string(zapisany) + " B, " +
+           liczba(100.0 * static_cast<double>(zapisany) / static_cast<double>(bajtow), 1) +
+           "% tekstu.\n";
+  wynik += "Te same bity po osiem w bajcie: " + std::to_string(upakowany) + " B, " +
+           liczba(100.0 * static_cast<double>(upakowany) / static_cast<double>(bajtow), 1) +
+           "% tekstu.\n";
+  return wynik;
+}
+
+std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8) {
+  if (t.ilosc_znakow == 0) {
+    return "(pusty tekst)\n";
+  }
+  if (t.ilosc_znakow == 1) {
+    return lisc(t, 0, utf8) + "\n";
+  }
+  Wezel korzen;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    Wezel* wezel = &korzen;
+    wezel->waga += t.znaki[w].ilosc;
+    for (const char* c = t.slownik[w].data(); *c != '\0'; ++c) {
+      std::unique_ptr<Wezel>& dalej = wezel->galezie[*c == '1' ? 1 : 0];
+      if (!dalej) {
+        dalej = std::make_unique<Wezel>();
+      }
+      wezel = dalej.get();
+      wezel->waga += t.znaki[w].ilosc;
+    }
+    wezel->wiersz = k;
+  }
+  std::string wynik = std::to_string(korzen.waga) + "\n";
+  rysuj(korzen, "", t, utf8, wynik);
+  return wynik;
+}
+
+}  // namespace zgniotek

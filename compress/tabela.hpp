@@ -1,0 +1,51 @@
+// The code explained for a learner: a table of every row's character, count, share and code
+// with the totals that say how good the code is, and the code tree drawn as text. Both are
+// made from the tables a census and the code construction leave; neither writes a file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/tabele.hpp"
+
+namespace zgniotek {
+
+// Columns of the table at the most (80): it fits a terminal.
+constexpr std::size_t kSzerokoscTabeli = 80;
+
+// For each byte value, the first character of valid UTF-8 in a text that it is a byte of,
+// fed with the text's bytes in order, in parts of any length.
+class ZnakiUtf8 {
+ public:
+  void dodaj(std::string_view bajty);
+
+  struct Znak {
+    std::string znak;  // the character's bytes; empty when the byte was in none
+    int miejsce = 0;   // which of its bytes it is, from 1
+  };
+  const Znak& dla(unsigned char bajt) const { return znaki_[bajt]; }
+
+ private:
+  void zakoncz();
+
+  std::array<Znak, 256> znaki_{};
+  std::string sekwencja_;     // the bytes of the character under way
+  std::size_t potrzeba_ = 0;  // how many it has in all
+};
+
+// How the table and the tree show the byte `bajt`: printable ASCII as itself; the space,
+// line feed, carriage return, tab and NUL by name; a byte of a UTF-8 character of the text as
+// that character and its place in it ("ą 1/2"); any other in hex ("0xE9").
+std::string pokazZnak(unsigned char bajt, const ZnakiUtf8& utf8);
+
+// The table of the rows of `t` (counts and codes), in row order, and its totals; `kawalkow`
+// is the number of pieces of the text, each of which ends a line of the compressed file.
+std::string tabelaKodow(const Tabele& t, const ZnakiUtf8& utf8, std::uint64_t kawalkow);
+
+// The code tree of the rows of `t`: each inner node with its weight, the 0 branch before the
+// 1 branch, each leaf with its character, its count and its code.
+std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8);
+
+}  // namespace zgniotek

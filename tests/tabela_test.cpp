@@ -1,0 +1,142 @@
+#include "compress/tabela.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "w_pamieci.hpp"
+
+namespace zgniotek {
+namespace {
+
+// The census and the codes of `tekst`, as a compression makes them.
+struct Kod {
+  std::unique_ptr<Tabele> tabele;
+  ZnakiUtf8 utf8;
+};
+
+Kod kodTekstu(const std::string& tekst) {
+  Kod kod{test::skompresuj(tekst, 7, 1).tabele, {}};
+  // In parts, so that characters are cut between them.
+  for (std::size_t i = 0; i < tekst.size(); i += 3) {
+    kod.utf8.dodaj(std::string_view(tekst).substr(i, 3));
+  }
+  return kod;
+}
+
+// abracadabra and a line feed, worked out by hand: the codes of the worked trace, 28 bits for
+// 12 bytes (2.33 a byte), the entropy -(5/12 log 5/12 + 2 2/12 log 2/12 + 3 1/12 log 1/12),
+// about 2.28, one line in the compressed file.
+TEST(TabelaKodow, Abracadabra) {
+  const Kod kod = kodTekstu("abracadabra\n");
+  EXPECT_EQ(tabelaKodow(*kod.tabele, kod.utf8, 1),
+            " wartosc  znak               ile   udzial    bity  kod\n"
+            "      97  a                    5   41.67%       1  0\n"
+            "      98  b                    2   16.67%       3  100\n"
+            "     114  r                    2   16.67%       3  110\n"
+            "      99  c                    1    8.33%       4  1110\n"
+            "     100  d                    1    8.33%       4  1111\n"
+            "      10  LF                   1    8.33%       3  101\n"
+            "\n"
+            "Bajty tekstu: 12. Bity kodu: 28.\n"
+            "Srednio bitow na bajt: 2.33.\n"
+            "Entropia bajtow: 2.28; zaden kod pojedynczych bajtow nie da mniej, a ten daje\n"
+            "  2.28 <= 2.33 < 3.28 (entropia plus jeden).\n"
+            "Plik po kompresji (0, 1 i konce linii): 29 B, 241.7% tekstu.\n"
+            "Te same bity po osiem w bajcie: 4 B, 33.3% tekstu.\n");
+}
+
+TEST(DrzewoKodow, Abracadabra) {
+  const Kod kod = kodTekstu("abracadabra\n");
+  EXPECT_EQ(drzewoKodow(*kod.tabele, kod.utf8),
+            "12\n"
+            "|-- 0: a, 5, kod 0\n"
+            "`-- 1: 7\n"
+            "    |-- 0: 3\n"
+            "    |   |-- 0: b, 2, kod 100\n"
+            "    |   `-- 1: LF, 1, kod 101\n"
+            "    `-- 1: 4\n"
+            "        |-- 0: r, 2, kod 110\n"
+            "        `-- 1: 2\n"
+            "            |-- 0: c, 1, kod 1110\n"
+            "            `-- 1: d, 1, kod 1111\n");
+}
+
+// Each byte of a Polish letter in UTF-8 is shown as that letter and its place in it: the
+// first letter it is met in, for a lead byte several letters share. A byte of no valid
+// character is shown in hex, and bytes with names by their names.
+TEST(PokazZnak, LiteryUtf8IInneBajty) {
+  const Kod kod = kodTekstu("za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE9\t\r\n");
+  struct Przypadek {
+    unsigned char bajt;
+    std::string widok;
+  };
+  for (const auto& p : std::vector<Przypadek>{{0xC5, "\xC5\xBC 1/2"},
+                                              {0xBC, "\xC5\xBC 2/2"},
+                                              {0xC3, "\xC3\xB3 1/2"},
+                                              {0xB3, "\xC3\xB3 2/2"},
+                                              {0x82, "\xC5\x82 2/2"},
+                                              {0xC4, "\xC4\x87 1/2"},
+                                              {0x87, "\xC4\x87 2/2"},
+                                              {0xE9, "0xE9"},
+                                              {'z', "z"},
+                                              {' ', "spacja"},
+                                              {'\t', "TAB"},
+                                              {'\r', "CR"},
+                                              {'\n', "LF"},
+                                              {'\0', "NUL"},
+                                              {0x7F, "0x7F"}}) {
+    EXPECT_EQ(pokazZnak(p.bajt, kod.utf8), p.widok) << static_cast<int>(p.bajt);
+  }
+}
+
+// A text of one character: one row with the code 0, and a tree of one leaf. An empty text:
+// no rows, and it says so.
+TEST(TabelaKodow, JedenZnakIPustyTekst) {
+  const Kod jeden = kodTekstu("aaaa");
+  const std::string tabela = tabelaKodow(*jeden.tabele, jeden.utf8, 1);
+  EXPECT_NE(tabela.find("      97  a                    4  100.00%       1  0\n"),
+            std::string::npos)
+      << tabela;
+  EXPECT_NE(tabela.find("Bajty tekstu: 4. Bity kodu: 4.\n"), std::string::npos);
+  EXPECT_NE(tabela.find("0.00 <= 1.00 < 1.00"), std::string::npos) << tabela;
+  EXPECT_EQ(drzewoKodow(*jeden.tabele, jeden.utf8), "a, 4, kod 0\n");
+
+  const Kod pusty = kodTekstu("");
+  EXPECT_EQ(tabelaKodow(*pusty.tabele, pusty.utf8, 0),
+            " wartosc  znak               ile   udzial    bity  kod\n"
+            "\n"
+            "Bajty tekstu: 0. Bity kodu: 0.\n"
+            "Tekst jest pusty: nie ma czego kodowac.\n");
+  EXPECT_EQ(drzewoKodow(*pusty.tabele, pusty.utf8), "(pusty tekst)\n");
+}
+
+// Codes much longer than a row has room for are cut, and every line fits 80 columns, UTF-8
+// characters counted as one column each.
+TEST(TabelaKodow, MiesciSieW80Kolumnach) {
+  // Codes of up to 255 characters, as 256 rows can have, and counts of many digits.
+  auto t = test::tabeleZKodami(std::string("a\xC4\x85\n", 4),
+                               {"0", std::string(254, '1') + "0", std::string(255, '1'), "10"});
+  t->znaki[0].ilosc = 999'999'999'999;
+  for (std::size_t k = 1; k < 4; ++k) {
+    t->znaki[k].ilosc = 1;
+  }
+  ZnakiUtf8 utf8;
+  utf8.dodaj("\xC4\x85");
+  std::istringstream linie(tabelaKodow(*t, utf8, 1));
+  int ciete = 0;
+  for (std::string linia; std::getline(linie, linia);) {
+    std::size_t kolumn = 0;
+    for (const char c : linia) {
+      kolumn += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    EXPECT_LE(kolumn, kSzerokoscTabeli) << linia;
+    ciete += linia.ends_with("...") ? 1 : 0;
+  }
+  EXPECT_EQ(ciete, 2) << "the two long codes are cut";
+}
+
+}  // namespace
+}  // namespace zgniotek
