@@ -24,7 +24,7 @@ endforeach()
 execute_process(COMMAND gzip -dc ${TMP}/root/usr/share/man/man1/zgniotek.1.gz
                 OUTPUT_VARIABLE strona RESULT_VARIABLE wynik)
 foreach(tekst "1. Kompresuj" "2. Dekompresuj" plik_do_kompresji plik_po_kompresji slownik
-        plik_po_dekompresji "bajt w bajt" "256 wierszy" "999 bajtow" "\"zgniotek ${WERSJA}\"" "\\-\\-help")
+        plik_po_dekompresji "bajt w bajt" "256 wierszy" "999 bajtów" "\\-\\-tabela" "\\-\\-drzewo" "\"zgniotek ${WERSJA}\"" "\\-\\-help")
   string(FIND "${strona}" "${tekst}" gdzie)
   if(gdzie EQUAL -1)
     message(FATAL_ERROR "the manual page does not mention: ${tekst}")
