@@ -1,11 +1,8 @@
 #include "app/operacje.hpp"
 
 #include "common/system.hpp"
-#include "compress/kody.hpp"
-#include "compress/spis.hpp"
-#include "compress/zapis.hpp"
-#include "decompress/dekoder.hpp"
-#include "decompress/slownik.hpp"
+#include "compress/fazy.hpp"
+#include "decompress/fazy.hpp"
 
 namespace zgniotek {
 

@@ -10,6 +10,7 @@
 #include "common/plik.hpp"
 #include "common/system.hpp"
 #include "common/tabele.hpp"
+#include "compress/fazy.hpp"
 #include "compress/kody.hpp"
 #include "compress/spis.hpp"
 #include "compress/tabela.hpp"

@@ -7,9 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "common/komunikaty.hpp"
-#include "common/nazwy.hpp"
-
 namespace zgniotek {
 
 void reverse_string(char* str) {
@@ -97,26 +94,6 @@ void utworzKody(Tabele& t) {
 
 std::string liniaKodu(std::int32_t wartosc, const char* kod) {
   return std::to_string(wartosc) + ": " + kod + "\n";
-}
-
-std::string ostrzezenieONieprzeczytanych(const Tabele& t) {
-  if (t.nieprzeczytane == 0) {
-    return {};
-  }
-  return "Uwaga: nie odczytano " + liczbaBajtow(static_cast<std::int64_t>(t.nieprzeczytane)) +
-         " pliku " + nazwa::plik_do_kompresji + ": Windows konczy odczyt tekstu na bajcie 0x1A.";
-}
-
-void utworzSlownik() {
-  utworzKody(tabele);
-  for (int k = 0; k < tabele.ilosc_znakow; ++k) {
-    const auto w = static_cast<std::size_t>(k);
-    std::fputs(liniaKodu(tabele.znaki[w].wartosc, tabele.slownik[w].data()).c_str(), stdout);
-  }
-  const std::string ostrzezenie = ostrzezenieONieprzeczytanych(tabele);
-  if (!ostrzezenie.empty()) {
-    zglos(ostrzezenie);
-  }
 }
 
 }  // namespace zgniotek

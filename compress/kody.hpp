@@ -21,11 +21,4 @@ void utworzKody(Tabele& t);
 // One line of the code listing: "98: 100\n".
 std::string liniaKodu(std::int32_t wartosc, const char* kod);
 
-// The warning printed when the census could not read the input to its end (Windows' text
-// read ends at byte 0x1A); empty when it read it all.
-std::string ostrzezenieONieprzeczytanych(const Tabele& t);
-
-// Builds the codes from the census and prints the code listing.
-void utworzSlownik();
-
 }  // namespace zgniotek

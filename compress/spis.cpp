@@ -9,11 +9,7 @@
 #include <mutex>
 #include <utility>
 
-#include "common/komunikaty.hpp"
-#include "common/nazwy.hpp"
-#include "common/plik.hpp"
 #include "common/porcje.hpp"
-#include "common/postep.hpp"
 
 namespace zgniotek {
 
@@ -204,46 +200,6 @@ std::string liniaSpisu(const Znak& znak) {
   char linia[48];
   std::snprintf(linia, sizeof linia, "%" PRId32 ": %" PRId64 "\n", znak.wartosc, znak.ilosc);
   return linia;
-}
-
-std::string bladKompresji(const std::string& powod) {
-  return std::string("Nie mozna skompresowac pliku ") + nazwa::plik_do_kompresji + ": " + powod +
-         ".";
-}
-
-bool odczytajPlik() {
-  // A pipe or a device could not be read a second time, and may never end: it is refused
-  // before it is opened, which for a pipe would wait for a writer.
-  if (system::jestNiezwykly(nazwa::plik_do_kompresji)) {
-    zglos(bladKompresji("to nie jest zwykly plik, a kompresja czyta go dwa razy"));
-    return false;
-  }
-  PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
-  Spis spis;
-  {
-    const Postep postep(std::string("Liczenie znakow w pliku ") + nazwa::plik_do_kompresji,
-                        plik_do_kompresji);
-    const unsigned watki = watkiMaszyny();
-    CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
-    policzWszystko(spis, czytnik, watki, Postep::pilnuj);
-  }
-  if (plik_do_kompresji.blad() != 0) {
-    return zglosBlad(plik_do_kompresji);
-  }
-  if (!plik_do_kompresji.niezmieniony()) {
-    zglos(bladKompresji(kZmienilSie));
-    return false;
-  }
-  spis.zapisz(tabele);
-  tabele.stan_wejscia = plik_do_kompresji.stanPrzyOtwarciu();
-  tabele.dlugosc_wejscia = plik_do_kompresji.przeczytane();
-  tabele.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
-
-  for (int k = 0; k < tabele.ilosc_znakow; ++k) {
-    std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);
-  }
-  std::fputs("\n", stdout);
-  return true;
 }
 
 }  // namespace zgniotek

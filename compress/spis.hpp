@@ -70,15 +70,4 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
 // One line of the census listing: "97: 5\n".
 std::string liniaSpisu(const Znak& znak);
 
-// The line that refuses a compression of the input file for `powod`.
-std::string bladKompresji(const std::string& powod);
-
-// The reason of a refusal when the input changed between or during its two reads.
-inline constexpr char kZmienilSie[] = "zmienil sie w trakcie kompresji";
-
-// Reads the input file and fills the symbol table; prints the census listing. False, with
-// the reason on the console, when the file cannot be read, is not a regular file (it is read
-// twice) or changes while it is read.
-bool odczytajPlik();
-
 }  // namespace zgniotek

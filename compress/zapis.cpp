@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "common/kawalki.hpp"
-#include "common/komunikaty.hpp"
-#include "common/nazwy.hpp"
-#include "common/plik.hpp"
 #include "common/porcje.hpp"
-#include "common/postep.hpp"
 #include "common/wiersz_slownika.hpp"
 #include "compress/spis.hpp"
 
@@ -227,67 +223,6 @@ std::string tekstSlownika(const Tabele& t) {
     tekst += liniaSlownika(t.znaki[w].wartosc, t.slownik[w].data());
   }
   return tekst;
-}
-
-namespace {
-
-// Encodes every piece of the open input file into the compressed file. False on a failed
-// read or write, which the files themselves record. Adds the bytes without a row to
-// `bez_wiersza`.
-bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
-                 std::int64_t& bez_wiersza) {
-  const TablicaKodow kody(tabele);
-  BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
-  const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
-  const unsigned watki = watkiMaszyny();
-  CzytnikKawalkow czytnik(plik_do_kompresji,
-                          watki > 1 ? bajtowPorcjiKodowania(kody) : kRozmiarBloku);
-  return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
-         plik_do_kompresji.blad() == 0 && bufor.dokoncz();
-}
-
-}  // namespace
-
-bool zapiszPliki() {
-  PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
-  if (!plik_do_kompresji.otwarty()) {
-    return zglosBlad(plik_do_kompresji);
-  }
-  // Read twice, the input must be what the census saw: the same file, not changed since.
-  if (plik_do_kompresji.stanPrzyOtwarciu() != tabele.stan_wejscia) {
-    zglos(bladKompresji(kZmienilSie));
-    return false;
-  }
-  PlikDoZapisu plik_po_kompresji(nazwa::plik_po_kompresji);
-  if (!plik_po_kompresji.otwarty()) {
-    return zglosBlad(plik_po_kompresji);
-  }
-  std::int64_t bez_wiersza = 0;
-  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza)) {
-    return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
-                                         : zglosBlad(plik_po_kompresji);
-  }
-  // And it did not change while it was read: as long, with no character that has no row.
-  if (!plik_do_kompresji.niezmieniony() ||
-      plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0) {
-    zglos(bladKompresji(kZmienilSie));
-    return false;
-  }
-  if (!plik_po_kompresji.zamknij()) {
-    return zglosBlad(plik_po_kompresji);
-  }
-
-  PlikDoZapisu _slownik(nazwa::slownik);
-  if (!_slownik.zapisz(tekstSlownika(tabele)) || !_slownik.zamknij()) {
-    return zglosBlad(_slownik);
-  }
-  // Both files are whole on disk before either takes the place of an old one, and they
-  // take it together, while no decompression here opens the pair.
-  {
-    const system::BlokadaKatalogu blokada(system::BlokadaKatalogu::Rodzaj::wylaczna);
-    PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
-  }
-  return zglosPodmiane({&plik_po_kompresji, &_slownik});
 }
 
 }  // namespace zgniotek

@@ -103,9 +103,4 @@ std::size_t najwiecejNaKrok(const TablicaKodow& kody);
 // The whole dictionary: the lines of the rows in use, in row order.
 std::string tekstSlownika(const Tabele& t);
 
-// Writes the compressed file and the dictionary from the input file and the codes. Both
-// are complete and in place when it returns true; on failure it says why on the console and
-// leaves the earlier files as they were.
-bool zapiszPliki();
-
 }  // namespace zgniotek

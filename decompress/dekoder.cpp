@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "common/kawalki.hpp"
-#include "common/komunikaty.hpp"
-#include "common/nazwy.hpp"
-#include "common/plik.hpp"
 #include "common/porcje.hpp"
-#include "common/postep.hpp"
 #include "decompress/pakowanie.hpp"
 
 namespace zgniotek {
@@ -560,51 +556,6 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
       },
       czekajac);
   return wynik;
-}
-
-namespace {
-
-// The line that refuses a compressed file whose codes the dictionary does not know.
-std::string bladDopasowania() {
-  return std::string("Plik ") + nazwa::plik_po_kompresji + " nie pasuje do pliku " +
-         nazwa::slownik + ": ponad " + std::to_string(kMaksKodu) +
-         " znakow 0 i 1 bez zadnego kodu ze slownika.";
-}
-
-}  // namespace
-
-bool zapiszPlik() {
-  PlikDoOdczytu plik_po_kompresji(nazwa::plik_po_kompresji);
-  if (!plik_po_kompresji.otwarty()) {
-    return zglosBlad(plik_po_kompresji);
-  }
-  PlikDoZapisu plik_po_dekompresji(nazwa::plik_po_dekompresji);
-  if (!plik_po_dekompresji.otwarty()) {
-    return zglosBlad(plik_po_dekompresji);
-  }
-  const TablicaDekodowania tablica(tabele);
-  BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
-  const unsigned watki = watkiMaszyny();
-  CzytnikKawalkow czytnik(plik_po_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
-  const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
-                      plik_po_kompresji);
-  switch (dekodujWszystko(czytnik, tablica, watki, bufor, Postep::pilnuj)) {
-    case Dekodowanie::gotowe:
-      break;
-    case Dekodowanie::nie_pasuje:
-      zglos(bladDopasowania());
-      return false;
-    case Dekodowanie::blad_zapisu:
-      return zglosBlad(plik_po_dekompresji);
-  }
-  if (plik_po_kompresji.blad() != 0) {
-    return zglosBlad(plik_po_kompresji);
-  }
-  if (!bufor.dokoncz() || !plik_po_dekompresji.zamknij()) {
-    return zglosBlad(plik_po_dekompresji);
-  }
-  plik_po_dekompresji.podmien();
-  return zglosPodmiane({&plik_po_dekompresji});
 }
 
 }  // namespace zgniotek

@@ -199,8 +199,4 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
                             unsigned watki, BuforZapisu& bufor,
                             const std::function<void()>& czekajac = {});
 
-// Decodes the compressed file into the decompressed file, in place only when it is whole.
-// On failure it has said why on the console and left an earlier file as it was.
-bool zapiszPlik();
-
 }  // namespace zgniotek

@@ -15,7 +15,4 @@ namespace zgniotek {
 // kMaksZnakow-th stored, when the dictionary has more pieces than the tables have rows.
 bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t);
 
-// Reads the dictionary file into the tables. On failure it has said why on the console.
-bool odczytajSlownik();
-
 }  // namespace zgniotek

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compress/fazy.hpp"
 #include "pomoc.hpp"
 
 namespace zgniotek {

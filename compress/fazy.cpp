@@ -1,0 +1,143 @@
+// The phases of a compression as the menu runs them: each opens the files it needs by their
+// fixed names, drives the core over them, prints its listing and fills the tables of the run.
+#include "compress/fazy.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "common/kawalki.hpp"
+#include "common/komunikaty.hpp"
+#include "common/nazwy.hpp"
+#include "common/plik.hpp"
+#include "common/porcje.hpp"
+#include "common/postep.hpp"
+#include "common/system.hpp"
+#include "common/tabele.hpp"
+#include "compress/kody.hpp"
+#include "compress/spis.hpp"
+#include "compress/zapis.hpp"
+
+namespace zgniotek {
+
+std::string bladKompresji(const std::string& powod) {
+  return std::string("Nie mozna skompresowac pliku ") + nazwa::plik_do_kompresji + ": " + powod +
+         ".";
+}
+
+bool odczytajPlik() {
+  // A pipe or a device could not be read a second time, and may never end: it is refused
+  // before it is opened, which for a pipe would wait for a writer.
+  if (system::jestNiezwykly(nazwa::plik_do_kompresji)) {
+    zglos(bladKompresji("to nie jest zwykly plik, a kompresja czyta go dwa razy"));
+    return false;
+  }
+  PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
+  Spis spis;
+  {
+    const Postep postep(std::string("Liczenie znakow w pliku ") + nazwa::plik_do_kompresji,
+                        plik_do_kompresji);
+    const unsigned watki = watkiMaszyny();
+    CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
+    policzWszystko(spis, czytnik, watki, Postep::pilnuj);
+  }
+  if (plik_do_kompresji.blad() != 0) {
+    return zglosBlad(plik_do_kompresji);
+  }
+  if (!plik_do_kompresji.niezmieniony()) {
+    zglos(bladKompresji(kZmienilSie));
+    return false;
+  }
+  spis.zapisz(tabele);
+  tabele.stan_wejscia = plik_do_kompresji.stanPrzyOtwarciu();
+  tabele.dlugosc_wejscia = plik_do_kompresji.przeczytane();
+  tabele.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
+
+  for (int k = 0; k < tabele.ilosc_znakow; ++k) {
+    std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);
+  }
+  std::fputs("\n", stdout);
+  return true;
+}
+
+std::string ostrzezenieONieprzeczytanych(const Tabele& t) {
+  if (t.nieprzeczytane == 0) {
+    return {};
+  }
+  return "Uwaga: nie odczytano " + liczbaBajtow(static_cast<std::int64_t>(t.nieprzeczytane)) +
+         " pliku " + nazwa::plik_do_kompresji + ": Windows konczy odczyt tekstu na bajcie 0x1A.";
+}
+
+void utworzSlownik() {
+  utworzKody(tabele);
+  for (int k = 0; k < tabele.ilosc_znakow; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    std::fputs(liniaKodu(tabele.znaki[w].wartosc, tabele.slownik[w].data()).c_str(), stdout);
+  }
+  const std::string ostrzezenie = ostrzezenieONieprzeczytanych(tabele);
+  if (!ostrzezenie.empty()) {
+    zglos(ostrzezenie);
+  }
+}
+
+namespace {
+
+// Encodes every piece of the open input file into the compressed file. False on a failed
+// read or write, which the files themselves record. Adds the bytes without a row to
+// `bez_wiersza`.
+bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
+                 std::int64_t& bez_wiersza) {
+  const TablicaKodow kody(tabele);
+  BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
+  const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
+  const unsigned watki = watkiMaszyny();
+  CzytnikKawalkow czytnik(plik_do_kompresji,
+                          watki > 1 ? bajtowPorcjiKodowania(kody) : kRozmiarBloku);
+  return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
+         plik_do_kompresji.blad() == 0 && bufor.dokoncz();
+}
+
+}  // namespace
+
+bool zapiszPliki() {
+  PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
+  if (!plik_do_kompresji.otwarty()) {
+    return zglosBlad(plik_do_kompresji);
+  }
+  // Read twice, the input must be what the census saw: the same file, not changed since.
+  if (plik_do_kompresji.stanPrzyOtwarciu() != tabele.stan_wejscia) {
+    zglos(bladKompresji(kZmienilSie));
+    return false;
+  }
+  PlikDoZapisu plik_po_kompresji(nazwa::plik_po_kompresji);
+  if (!plik_po_kompresji.otwarty()) {
+    return zglosBlad(plik_po_kompresji);
+  }
+  std::int64_t bez_wiersza = 0;
+  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza)) {
+    return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
+                                         : zglosBlad(plik_po_kompresji);
+  }
+  // And it did not change while it was read: as long, with no character that has no row.
+  if (!plik_do_kompresji.niezmieniony() ||
+      plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0) {
+    zglos(bladKompresji(kZmienilSie));
+    return false;
+  }
+  if (!plik_po_kompresji.zamknij()) {
+    return zglosBlad(plik_po_kompresji);
+  }
+
+  PlikDoZapisu _slownik(nazwa::slownik);
+  if (!_slownik.zapisz(tekstSlownika(tabele)) || !_slownik.zamknij()) {
+    return zglosBlad(_slownik);
+  }
+  // Both files are whole on disk before either takes the place of an old one, and they
+  // take it together, while no decompression here opens the pair.
+  {
+    const system::BlokadaKatalogu blokada(system::BlokadaKatalogu::Rodzaj::wylaczna);
+    PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
+  }
+  return zglosPodmiane({&plik_po_kompresji, &_slownik});
+}
+
+}  // namespace zgniotek

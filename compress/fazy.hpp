@@ -1,0 +1,34 @@
+// The three phases of a compression, run in this order by the menu's key 1. They take no
+// arguments: they pass what they find on through the tables of the run (common/tabele.hpp).
+#pragma once
+
+#include <string>
+
+#include "common/tabele.hpp"
+
+namespace zgniotek {
+
+// The line that refuses a compression of the input file for `powod`.
+std::string bladKompresji(const std::string& powod);
+
+// The reason of a refusal when the input changed between or during its two reads.
+inline constexpr char kZmienilSie[] = "zmienil sie w trakcie kompresji";
+
+// Reads the input file and fills the symbol table; prints the census listing. False, with
+// the reason on the console, when the file cannot be read, is not a regular file (it is read
+// twice) or changes while it is read.
+bool odczytajPlik();
+
+// The warning printed when the census could not read the input to its end (Windows' text
+// read ends at byte 0x1A); empty when it read it all.
+std::string ostrzezenieONieprzeczytanych(const Tabele& t);
+
+// Builds the codes from the census and prints the code listing.
+void utworzSlownik();
+
+// Writes the compressed file and the dictionary from the input file and the codes. Both
+// are complete and in place when it returns true; on failure it says why on the console and
+// leaves the earlier files as they were.
+bool zapiszPliki();
+
+}  // namespace zgniotek
