@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/kawalki.hpp"
+
 namespace zgniotek {
 
 // Threads that process chunks at the most (8): more than one file's reads and writes keep
@@ -204,6 +206,19 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetwo
                  Oddaj&& oddaj, const std::function<void()>& czekajac = {}) {
   return wKolejnosci(
       watki, porcje, [](std::uint64_t, Porcja&) {}, wez, przetworz, oddaj, czekajac);
+}
+
+// The runs of whole pieces that `czytnik` reads, each block into a slot of `porcje` (with the
+// members `Blok blok` and `std::string_view dane`, the run in it), on as many threads as there
+// are slots: the blocks are read side by side, their runs taken in turn, processed with
+// `przetworz(porcja)` and handed on in order with `oddaj(porcja)` (false: stop).
+template <typename Porcja, typename Przetworz, typename Oddaj>
+bool poBlokach(CzytnikKawalkow& czytnik, std::vector<Porcja>& porcje, Przetworz&& przetworz,
+               Oddaj&& oddaj, const std::function<void()>& czekajac = {}) {
+  return wKolejnosci(
+      static_cast<unsigned>(porcje.size()), porcje,
+      [&](std::uint64_t numer, Porcja& p) { czytnik.czytajBlok(numer, p.blok); },
+      [&](Porcja& p) { return czytnik.wezBlok(p.blok, p.dane); }, przetworz, oddaj, czekajac);
 }
 
 namespace proba {

@@ -2,6 +2,7 @@
 // fixed names, drives the core over them, prints its listing and fills the tables of the run.
 #include "compress/fazy.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -89,9 +90,8 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
-  const unsigned watki = watkiMaszyny();
-  CzytnikKawalkow czytnik(plik_do_kompresji,
-                          watki > 1 ? bajtowPorcjiKodowania(kody) : kRozmiarBloku);
+  const unsigned watki = std::min(watkiMaszyny(), kMaksWatkowKodowania);
+  CzytnikKawalkow czytnik(plik_do_kompresji, bajtowPorcjiKodowania(kody));
   return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
          plik_do_kompresji.blad() == 0 && bufor.dokoncz();
 }

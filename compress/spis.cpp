@@ -174,10 +174,8 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
   // those come after them, so these take no row there. Values are only ever added.
   std::mutex zamek_znanych;
   std::bitset<256> znane;
-  wKolejnosci(
-      watki, porcje,
-      [&](std::uint64_t numer, PorcjaSpisu& p) { czytnik.czytajBlok(numer, p.blok); },
-      [&](PorcjaSpisu& p) { return czytnik.wezBlok(p.blok, p.dane); },
+  poBlokach(
+      czytnik, porcje,
       [&](PorcjaSpisu& p) {
         std::bitset<256> przed;
         {

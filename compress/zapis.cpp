@@ -33,7 +33,9 @@ TablicaKodow::TablicaKodow(const Tabele& t) {
     std::memcpy(poczatki_[bajt].data(), krotki.data(), kBlokKodu);
     std::memcpy(dalsze_[bajt].data(), krotki.data() + kBlokKodu, kKrotkiKod - kBlokKodu);
     // An empty code is a byte without a row: the line feed's entry is never empty.
-    dlugosci_[bajt] = static_cast<std::uint16_t>(wpisy_[bajt].dlugosc - 1);
+    dlugosci_[bajt] = wpisy_[bajt].dlugosc == 0
+                          ? kBezWiersza
+                          : static_cast<std::uint16_t>(wpisy_[bajt].dlugosc - 1);
   }
 }
 
@@ -130,24 +132,6 @@ std::size_t najwiecejNaKrok(const TablicaKodow& kody) {
   return kody.najwiecejNa(kBajtowNaKrok);
 }
 
-bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
-                     std::int64_t& bez_wiersza) {
-  std::size_t w_kawalku = 0;  // 0 at the start of every run but one ending the file
-  const bool dobrze = kazdyKrok(czytnik, kBajtowNaKrok, [&](std::string_view dane) {
-    return bufor.dalej(kody.zakoduj(dane, w_kawalku, bufor.pisz(), bez_wiersza));
-  });
-  if (!dobrze) {
-    return false;
-  }
-  if (w_kawalku == 0) {
-    return true;
-  }
-  // The file's last piece ends without a line feed.
-  char* pisz = bufor.pisz();
-  *pisz++ = '\n';
-  return bufor.dalej(pisz);
-}
-
 namespace {
 
 // A run of pieces of the input in a slot of its own, encoded apart.
@@ -159,8 +143,8 @@ struct PorcjaKodowania {
   std::int64_t bez_wiersza = 0;
 };
 
-// Encodes the slot's run as zakodujWszystko() encodes a run: it starts a piece, and only the
-// file's last run may end inside one.
+// Encodes the slot's run: it starts a piece, and only the file's last run may end inside
+// one.
 void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
   p.zapisane = 0;
   p.bez_wiersza = 0;
@@ -199,16 +183,10 @@ std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody) {
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
                      BuforZapisu& bufor, std::int64_t& bez_wiersza,
                      const std::function<void()>& czekajac) {
-  if (watki <= 1) {
-    return zakodujWszystko(czytnik, kody, bufor, bez_wiersza);
-  }
   // A slot for each thread.
-  std::vector<PorcjaKodowania> porcje(std::min(watki, kMaksWatkowKodowania));
-  return wKolejnosci(
-      watki, porcje,
-      [&](std::uint64_t numer, PorcjaKodowania& p) { czytnik.czytajBlok(numer, p.blok); },
-      [&](PorcjaKodowania& p) { return czytnik.wezBlok(p.blok, p.dane); },
-      [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
+  std::vector<PorcjaKodowania> porcje(std::max(watki, 1u));
+  return poBlokach(
+      czytnik, porcje, [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
         return bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);

@@ -68,13 +68,6 @@ class TablicaKodow {
   bool koniec_bez_wiersza_ = true;  // the line feed has no row (its entry still ends a piece)
 };
 
-// Encodes every piece that `czytnik` reads into `bufor`, which has room for
-// najwiecejNaKrok(kody) bytes a step; false when the buffer could not write. The buffer's
-// rest is the caller's to write. Adds the bytes that have no row (an input that changed since
-// its census) to `bez_wiersza`.
-bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, BuforZapisu& bufor,
-                     std::int64_t& bez_wiersza);
-
 // Bytes of the input in one run of pieces encoded apart, at the most (128 KiB): its codes,
 // about five times as many, wait in memory until their turn to be written.
 constexpr std::size_t kBajtowPorcjiKodowania = std::size_t{128} << 10;
@@ -89,9 +82,12 @@ constexpr unsigned kMaksWatkowKodowania = 4;
 // The bytes of input in one run encoded apart with the codes `kody`.
 std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody);
 
-// The same on `watki` threads (kMaksWatkowKodowania at the most), with the same bytes and
-// the same count: the runs of pieces that `czytnik` gives are encoded side by side, each into
-// a buffer of its own, and handed to `bufor` in order. Meanwhile the calling thread calls
+// Encodes every piece that `czytnik` reads, in runs of bajtowPorcjiKodowania(kody) bytes,
+// into `bufor`, which has room for najwiecejNaKrok(kody) bytes a step; false when the buffer
+// could not write. The buffer's rest is the caller's to write. Adds the bytes that have no
+// row (an input that changed since its census) to `bez_wiersza`. On `watki` threads, each
+// with a slot of its own, the runs are encoded side by side and handed to `bufor` in order;
+// one thread encodes them here the same way, slot by slot. Meanwhile the calling thread calls
 // `czekajac()` now and then.
 bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
                      BuforZapisu& bufor, std::int64_t& bez_wiersza,

@@ -526,18 +526,18 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
                             unsigned watki, BuforZapisu& bufor,
                             const std::function<void()>& czekajac) {
-  if (watki <= 1 || tablica.pusteKody()) {
+  // Empty codes may write kMaksZnakow bytes for one byte: their runs are decoded step by step
+  // into the buffer, on this thread, so that no slot holds a run's worst case.
+  if (tablica.pusteKody()) {
     Dekoder dekoder(tablica);
     return dekodujWszystko(czytnik, dekoder, bufor);
   }
   // A slot for each thread.
-  std::vector<PorcjaDekodowania> porcje(watki);
+  std::vector<PorcjaDekodowania> porcje(std::max(watki, 1u));
   Slowo stan = TablicaDekodowania::kPuste;  // the accumulator after the runs handed on
   Dekodowanie wynik = Dekodowanie::gotowe;
-  wKolejnosci(
-      watki, porcje,
-      [&](std::uint64_t numer, PorcjaDekodowania& p) { czytnik.czytajBlok(numer, p.blok); },
-      [&](PorcjaDekodowania& p) { return czytnik.wezBlok(p.blok, p.dane); },
+  poBlokach(
+      czytnik, porcje,
       [&](PorcjaDekodowania& p) { dekodujPorcje(tablica, p, TablicaDekodowania::kPuste); },
       [&](PorcjaDekodowania& p) {
         if (stan.dlugosc != 0 || p.przepelnienie) {

@@ -190,11 +190,11 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZap
 
 // The same on `watki` threads, with the same bytes and the same outcome: the runs of pieces
 // that `czytnik` gives are decoded side by side, each from an empty accumulator, and handed
-// on in order; a run whose run before did not end with an empty accumulator (a line feed
-// inside a code, in an edited file) is decoded again from that accumulator. A dictionary
-// with empty codes, where one byte may write kMaksZnakow, is decoded on one thread. `bufor` has
-// room for tablica.najwiecejNaKrok() bytes a step. Meanwhile the calling thread calls
-// `czekajac()` now and then.
+// on in order (one thread decodes them here the same way, slot by slot); a run whose run before did
+// not end with an empty accumulator (a line feed inside a code, in an edited file) is decoded again
+// from that accumulator. A dictionary with empty codes, where one byte may write kMaksZnakow, is
+// decoded on one thread. `bufor` has room for tablica.najwiecejNaKrok() bytes a step. Meanwhile the
+// calling thread calls `czekajac()` now and then.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
                             unsigned watki, BuforZapisu& bufor,
                             const std::function<void()>& czekajac = {});

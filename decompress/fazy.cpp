@@ -64,7 +64,7 @@ bool zapiszPlik() {
   const TablicaDekodowania tablica(tabele);
   BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
   const unsigned watki = watkiMaszyny();
-  CzytnikKawalkow czytnik(plik_po_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
+  CzytnikKawalkow czytnik(plik_po_kompresji, tablica.pusteKody() ? kRozmiarBloku : kBajtowPorcji);
   const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
                       plik_po_kompresji);
   switch (dekodujWszystko(czytnik, tablica, watki, bufor, Postep::pilnuj)) {
