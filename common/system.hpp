@@ -1,5 +1,6 @@
-// The few calls of the operating system that the file objects need, one file per system
-// (system_posix.cpp, system_windows.cpp). Each returns false, or nullptr, with errno set, on
+// The calls of the operating system that the program makes: for the file objects, the
+// threads, the console and the directory's lock, one file per system (system_posix.cpp,
+// system_windows.cpp). Each returns false, or nullptr, with errno set, on
 // failure. The ones a signal handler calls say so.
 #pragma once
 

@@ -3,9 +3,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -366,13 +363,7 @@ std::thread watekBezSygnalow(std::function<void()> praca) {
     Maska(const Maska&) = delete;
     Maska& operator=(const Maska&) = delete;
   } const maska;
-  return std::thread([praca = std::move(praca)] {
-#ifdef PR_SET_TIMERSLACK
-    // A timed wait of a few tens of microseconds ends when it is due, not up to 50 later.
-    prctl(PR_SET_TIMERSLACK, 1000UL);
-#endif
-    praca();
-  });
+  return std::thread(std::move(praca));
 }
 
 void zatrzymajKroki() noexcept {

@@ -184,7 +184,7 @@ enum class Dekodowanie {
 };
 
 // Decodes every piece that `czytnik` reads into `bufor`, which has room for
-// dekoder.najwiecejNaKrok() bytes a step. The buffer's rest is the caller's to
+// dekoder.tablica().najwiecejNaKrok() bytes a step. The buffer's rest is the caller's to
 // write.
 Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
 

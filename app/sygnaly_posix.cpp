@@ -1,61 +1,22 @@
+// The signals that end or stop the program, on Linux and other POSIX systems.
 #include "app/sygnaly.hpp"
+
+// The system's calls.
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 
 #include "app/klawisz.hpp"
 #include "common/plik.hpp"
 #include "common/postep.hpp"
 #include "common/system.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-
-#include <cstring>
-#endif
-
 namespace zgniotek {
-
-#ifdef _WIN32
-
-namespace {
-
-// Ctrl+C, Ctrl+Break, a closed console window, a logoff or a shutdown: the console runs this
-// on a thread of its own, then ends the program as it would have.
-BOOL WINAPI sprzatnijPrzedKoncem(DWORD zdarzenie) {
-  switch (zdarzenie) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      przerwijZapis();
-      Postep::wymazWSygnale();
-      break;
-    default:
-      break;
-  }
-  return FALSE;
-}
-
-}  // namespace
-
-PrzechwytSygnalow::PrzechwytSygnalow() {
-  SetConsoleCtrlHandler(sprzatnijPrzedKoncem, TRUE);
-}
-
-void pokazPoWznowieniu(const char*) noexcept {}
-
-PrzechwytSygnalow::~PrzechwytSygnalow() {
-  SetConsoleCtrlHandler(sprzatnijPrzedKoncem, FALSE);
-}
-
-#else
 
 namespace {
 
@@ -151,7 +112,5 @@ PrzechwytSygnalow::~PrzechwytSygnalow() {
     }
   }
 }
-
-#endif
 
 }  // namespace zgniotek
