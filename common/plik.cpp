@@ -63,6 +63,7 @@ std::array<Miejsce, kMaksPlikow> miejsca{};
 int krokow_do_awarii = 0;
 int kod_awarii = 0;
 bool bez_zamiany = false;
+int kod_bez_zamiany = ENOSYS;  // how a system that cannot swap says so: ENOSYS or EINVAL
 // And whether the steps that take a replacement back, or remove the earlier files after it,
 // fail with that errno.
 bool cofniecia_zawodza = false;
@@ -190,7 +191,7 @@ int umiesc(Miejsce& m) {
     if (!krokPrzejdzie()) {
       return ostatniBlad();
     }
-    errno = bez_zamiany ? ENOSYS : 0;
+    errno = bez_zamiany ? kod_bez_zamiany : 0;
     if (!bez_zamiany && system::zamien(m.tymczasowy.data(), m.cel.data())) {
       ustawEtap(m, zamieniony);
       return 0;
@@ -543,6 +544,10 @@ void przerwijZapis() noexcept {
 }
 
 namespace proba {
+
+void ustawBrakZamiany(int kod) {
+  kod_bez_zamiany = kod;
+}
 
 void ustawAwarie(int ktory, int kod, bool bez_zamiany_nazw, bool cofniecia, bool usuniecia) {
   krokow_do_awarii = ktory;

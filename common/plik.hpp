@@ -147,6 +147,9 @@ namespace proba {
 // back fails with `kod` too, and with `usuniecia` every removal of an earlier file after one.
 void ustawAwarie(int ktory, int kod, bool bez_zamiany, bool cofniecia = false,
                  bool usuniecia = false);
+// With `bez_zamiany`, the errno by which the system says it cannot swap: ENOSYS (no such
+// call) or EINVAL (a file system without it).
+void ustawBrakZamiany(int kod);
 }  // namespace proba
 
 }  // namespace zgniotek

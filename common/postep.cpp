@@ -51,17 +51,22 @@ void wymazZnaki(std::size_t ile) noexcept {
 }
 
 void pokaz(const std::string& linia) {
+  const std::string tekst = nadpisanieLinii(linia, static_cast<std::size_t>(na_ekranie));
+  std::fflush(stdout);
+  system::piszBledy(tekst.data(), tekst.size());
+  na_ekranie = static_cast<std::sig_atomic_t>(std::min(linia.size(), kMaksLiniiPostepu));
+}
+
+}  // namespace
+
+std::string nadpisanieLinii(const std::string& linia, std::size_t na_ekranie) {
   const std::size_t dlugosc = std::min(linia.size(), kMaksLiniiPostepu);
   std::string tekst(1, '\r');
   tekst.append(linia, 0, dlugosc);
   // Spaces over the rest of a longer line before it.
-  tekst.append(std::max(static_cast<std::size_t>(na_ekranie), dlugosc) - dlugosc, ' ');
-  std::fflush(stdout);
-  system::piszBledy(tekst.data(), tekst.size());
-  na_ekranie = static_cast<std::sig_atomic_t>(dlugosc);
+  tekst.append(std::max(na_ekranie, dlugosc) - dlugosc, ' ');
+  return tekst;
 }
-
-}  // namespace
 
 std::string liniaPostepu(const char* co, std::uint64_t zrobione, std::uint64_t calosc,
                          double sekundy) {

@@ -295,4 +295,19 @@ TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
   EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
 }
 
+// A link to a pipe is not followed either: opening it would wait for a reader, or fail. The
+// name itself gets the new file, and the pipe stays as it was.
+TEST_F(Program, LinkDoPotokuDajeNowyPlik) {
+  ASSERT_EQ(mkfifo((praca_ / "rura").c_str(), 0600), 0);
+  fs::create_symlink("rura", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", kTekst);
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_FALSE(fs::is_symlink(praca_ / "slownik.txt"));
+  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+  EXPECT_TRUE(fs::is_fifo(praca_ / "rura"));
+}
+
 }  // namespace

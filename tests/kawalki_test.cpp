@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -155,6 +157,42 @@ TEST(BlokiWszedzie, CiagiToTeSameKawalki) {
     }
     ASSERT_EQ(sklejone, plik) << "proba " << proba << ", blocks of " << blok;
     ASSERT_EQ(kawalki, kawalkiPoKolei(plik)) << "proba " << proba << ", blocks of " << blok;
+  }
+}
+
+// Every read of a file read in turn lands at the place in a page of its file offset, also
+// after the rest of a block was carried before it: the kernel copies a read several times
+// slower where the two places differ.
+TEST(CzytnikWKolejnosci, OdczytyNaMiejscuWStronie) {
+  std::mt19937_64 losuj(4096);
+  for (int proba = 0; proba < 50; ++proba) {
+    std::string plik;
+    while (plik.size() < 200'000) {
+      plik.append(losuj() % 3000, 'x');
+      plik += '\n';
+    }
+    std::size_t pozycja = 0;
+    int zle = 0;
+    int odczytow = 0;
+    const std::size_t najwiecej = 1 + losuj() % 20000;
+    CzytnikKawalkow czytnik(
+        [&](char* dokad, std::size_t ile) {
+          const std::size_t n = std::min({ile, najwiecej, plik.size() - pozycja});
+          zle += system::doStrony(dokad, pozycja) != 0 ? 1 : 0;
+          ++odczytow;
+          std::memcpy(dokad, plik.data() + pozycja, n);
+          pozycja += n;
+          return n;
+        },
+        1 + losuj() % 50000);
+    std::vector<char> slot;
+    std::string_view ciag;
+    std::string sklejone;
+    while (proba % 2 == 0 ? czytnik.nastepnyCiag(ciag) : czytnik.nastepnyCiag(slot, ciag)) {
+      sklejone += ciag;
+    }
+    ASSERT_EQ(sklejone, plik) << "proba " << proba;
+    EXPECT_EQ(zle, 0) << "of " << odczytow << " reads, proba " << proba;
   }
 }
 

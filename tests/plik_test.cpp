@@ -33,6 +33,7 @@ class Katalog : public testing::Test {
   }
   void TearDown() override {
     proba::ustawAwarie(0, 0, false);
+    proba::ustawBrakZamiany(ENOSYS);
     fs::remove_all(katalog_);
   }
 
@@ -57,7 +58,8 @@ struct Para {
   const char* nazwa;
   std::optional<std::string> pierwszy;  // the earlier files, nullopt where there is none
   std::optional<std::string> drugi;
-  bool bez_zamiany;  // as on systems that cannot swap two names
+  bool bez_zamiany;              // as on systems that cannot swap two names
+  int kod_bez_zamiany = ENOSYS;  // how they say so
 };
 
 void PrintTo(const Para& p, std::ostream* os) {
@@ -86,6 +88,7 @@ TEST_P(Podmiana, CalaParaAlboNic) {
       zapisz(nazwa, tresc);
     }
     proba::ustawAwarie(ktory, EBUSY, p.bez_zamiany);
+    proba::ustawBrakZamiany(p.kod_bez_zamiany);
     PlikDoZapisu pierwszy(a.c_str());
     PlikDoZapisu drugi(b.c_str());
     ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
@@ -107,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Para{"obie_byly_bez_zamiany", "stary a\n", "stary b\n", true},
                     Para{"zadnej_nie_bylo", std::nullopt, std::nullopt, false},
                     Para{"byla_druga", std::nullopt, "stary b\n", false},
-                    Para{"byla_pierwsza_bez_zamiany", "stary a\n", std::nullopt, true}),
+                    Para{"byla_pierwsza_bez_zamiany", "stary a\n", std::nullopt, true},
+                    // A file system that answers the swap with EINVAL cannot swap either.
+                    Para{"obie_byly_zamiana_einval", "stary a\n", "stary b\n", true, EINVAL}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // The way without a swap fails at the second file, and putting the first back fails too:
@@ -149,6 +154,21 @@ TEST_F(Katalog, NieudaneCofniecieJestOpisane) {
                 wczesniejszy_b + ".\n");
 }
 
+// A slot that served a finished replacement serves the next file anew: a signal's clean-up
+// then removes that file's temporary, as for any file not yet in place.
+TEST_F(Katalog, KolejnyPlikWTymSamymMiejscuZnikaPoSygnale) {
+  const std::string a = sciezka("a.txt");
+  for (int i = 0; i < 2; ++i) {
+    PlikDoZapisu plik(a.c_str());
+    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien());
+  }
+  PlikDoZapisu niedokonczony(a.c_str());
+  ASSERT_TRUE(niedokonczony.zapisz("niedokonczony\n"));
+  ASSERT_EQ(zawartosc().size(), 2u);
+  przerwijZapis();
+  EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{{"a.txt", "nowy\n"}}));
+}
+
 // A file that fails before its replacement takes nothing with it.
 TEST_F(Katalog, PorzuconyPlikZnika) {
   zapisz("a.txt", "stary\n");
@@ -165,9 +185,18 @@ TEST_F(Katalog, PorzuconyPlikZnika) {
 TEST_F(Katalog, UprawnieniaJakPoprzednie) {
   zapisz("stary.txt", "stary\n");
   ASSERT_EQ(chmod(sciezka("stary.txt").c_str(), 0640), 0);
+  // The set-group-ID and sticky bits too, where the system lets this user set them.
+  zapisz("grupa.txt", "stary\n");
+  const bool grupa = chmod(sciezka("grupa.txt").c_str(), 02750) == 0;
   const mode_t maska = umask(022);
-  for (const auto& [nazwa, tryb] :
-       std::vector<std::pair<std::string, mode_t>>{{"stary.txt", 0640}, {"nowy.txt", 0644}}) {
+  std::vector<std::pair<std::string, mode_t>> przypadki{{"stary.txt", 0640}, {"nowy.txt", 0644}};
+  if (grupa) {
+    struct stat stan {};
+    ASSERT_EQ(stat(sciezka("grupa.txt").c_str(), &stan), 0);
+    przypadki.emplace_back("grupa.txt", stan.st_mode & 07777);
+    EXPECT_NE(stan.st_mode & 02000, 0u) << "the system kept no set-group-ID bit";
+  }
+  for (const auto& [nazwa, tryb] : przypadki) {
     const std::string cel = sciezka(nazwa);
     PlikDoZapisu plik(cel.c_str());
     ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien()) << nazwa;

@@ -51,5 +51,13 @@ TEST(LiniaPostepu, NajdluzszaMiesciSie) {
   EXPECT_LE(linia.size(), kMaksLiniiPostepu) << linia;
 }
 
+// A new line covers the whole of the one before: a shorter one with spaces over its tail.
+TEST(NadpisanieLinii, ZakrywaDluzszaPoprzednia) {
+  EXPECT_EQ(nadpisanieLinii("Zapis: 5%", 0), "\rZapis: 5%");
+  EXPECT_EQ(nadpisanieLinii("Zapis: 5%", 15), "\rZapis: 5%      ");
+  EXPECT_EQ(nadpisanieLinii("Zapis: 50% (2 MB/s)", 9), "\rZapis: 50% (2 MB/s)");
+  EXPECT_EQ(nadpisanieLinii(std::string(200, 'x'), 0).size(), kMaksLiniiPostepu + 1);
+}
+
 }  // namespace
 }  // namespace zgniotek

@@ -441,6 +441,49 @@ TEST_F(Program, SygnalWTrakcieZapisuNieZostawiaSmieci) {
   }
 }
 
+// A signal that the program's parent ignored stays ignored: the program does not take it
+// over. Sent once the menu is shown, when the handlers of the others are in place, it ends
+// nothing, and the run goes on to its keys.
+TEST_F(Program, ZignorowanySygnalZostajeZignorowany) {
+  int wejscie[2];
+  int wyjscie[2];
+  ASSERT_EQ(pipe(wejscie), 0);
+  ASSERT_EQ(pipe(wyjscie), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(wejscie[0], STDIN_FILENO);
+    dup2(wyjscie[1], STDOUT_FILENO);
+    close(wejscie[1]);
+    close(wyjscie[0]);
+    if (chdir(praca_.c_str()) != 0) {
+      _exit(127);
+    }
+    execl("/bin/sh", "sh", "-c", "trap '' TERM; exec \"$0\"", ZGNIOTEK,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(wejscie[0]);
+  close(wyjscie[1]);
+  std::string pokazane;
+  char bufor[256];
+  for (ssize_t n; pokazane.find(kMenu) == std::string::npos &&
+                  (n = read(wyjscie[0], bufor, sizeof bufor)) > 0;) {
+    pokazane.append(bufor, static_cast<std::size_t>(n));
+  }
+  ASSERT_EQ(pokazane, kMenu);
+  kill(pid, SIGTERM);
+  ASSERT_EQ(write(wejscie[1], "3x", 2), 2);
+  close(wejscie[1]);
+  for (ssize_t n; (n = read(wyjscie[0], bufor, sizeof bufor)) > 0;) {
+    pokazane.append(bufor, static_cast<std::size_t>(n));
+  }
+  close(wyjscie[0]);
+  int stan = 0;
+  waitpid(pid, &stan, 0);
+  EXPECT_TRUE(WIFEXITED(stan) && WEXITSTATUS(stan) == 0) << "ended by signal " << WTERMSIG(stan);
+  EXPECT_EQ(pokazane, std::string(kMenu) + kZakonczenie);
+}
+
 // The working directory with files that refuse to be replaced: immutable, as root can make
 // them on ext4 and most Linux file systems.
 class Niezmienne : public Program {

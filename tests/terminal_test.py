@@ -127,8 +127,13 @@ class ShellSession(Session):
         self.read_until(b"$ ")
 
     def settle(self):
-        """Lets what the program and the shell do after a key take effect."""
-        time.sleep(0.3)
+        """Waits until the program has the terminal in its key mode: after it starts, or once
+        fg has let it go on."""
+        deadline = time.monotonic() + WAIT
+        while self.settings()[3] & (termios.ECHO | termios.ICANON) != 0:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program never took the terminal's key mode")
+            time.sleep(0.001)
 
 
 class KeyRead(unittest.TestCase):
@@ -218,8 +223,9 @@ class KeyRead(unittest.TestCase):
         with open(pipe, "wb") as f:
             f.write(b"0101\n")
             f.flush()
-            s.send(b"x")  # pressed while the program still reads
-            time.sleep(0.2)
+            # Pressed while the program still reads: it cannot end before the pipe does, so
+            # the key is in the terminal's queue by then.
+            s.send(b"x")
         self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
         self.assertTrue(s.still_waiting(), "a key pressed earlier answered the closing prompt")
         s.send(b"q")
@@ -310,6 +316,36 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.settings(), s.before)
         s.send(b"exit\n")
         self.assertEqual(s.end(), 0)
+
+    def test_stop_during_an_operation_shows_no_menu_again(self):
+        # The menu's key has been read: stopped and continued while it works, the program has
+        # nothing to show again, and the menu stays once on the screen.
+        with open(os.path.join(self.directory.name, "slownik.txt"), "wb") as f:
+            f.write(b"a 0\nb 1\n")
+        pipe = os.path.join(self.directory.name, "plik_po_kompresji.txt")
+        os.mkfifo(pipe)
+        s = ShellSession(self.directory.name)
+        self.addCleanup(s.close)
+        s.send(ZGNIOTEK.encode() + b"\n")
+        s.read_until(MENU)
+        s.settle()
+        s.send(b"2")
+        with open(pipe, "wb") as f:  # opened once the decompression opens it
+            f.write(b"01\n")
+            f.flush()
+            s.send(b"\x1a")  # Ctrl+Z
+            s.read_until(b"$ ")
+            s.output = b""
+            s.send(b"fg\n")
+            s.read_until(b"fg\r\n")
+            s.settle()
+        shown = s.read_until(PROMPT)
+        self.assertNotIn(b"Kompresuj", shown, "the menu was shown again")
+        s.send(b"q")
+        s.read_until(b"$ ")
+        s.send(b"exit\n")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(self.file("plik_po_dekompresji.txt"), b"ab")
 
     def test_settings_restored_when_a_signal_ends_the_program(self):
         ways = [
