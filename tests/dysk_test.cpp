@@ -4,22 +4,40 @@
 // the system follows them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program.hpp"
 
 namespace {
 
+using zgniotek::test::kMenu;
+using zgniotek::test::kPoKompresji;
+using zgniotek::test::kZakonczenie;
 using zgniotek::test::Program;
 using zgniotek::test::Wynik;
 namespace fs = std::filesystem;
@@ -204,110 +222,115 @@ TEST_F(Program, NieusunietyWczesniejszyPlikJestNazwany) {
   EXPECT_EQ(wynik.bledy, oczekiwane);
 }
 
-// Compressions of two texts in turn beside decompressions in a loop: every decompression
-// gives one of the two texts whole, never one's compressed file read with the other's
-// dictionary. The moments in which the two could meet are widened by pauses.
-TEST_F(Program, DekompresjaCzytaJednaPare) {
-  std::string x;
-  std::string y;
-  for (int i = 0; i < 200; ++i) {
-    x += "abracadabra " + std::to_string(i) + "\n";
-    y += "Zazolc gesla jazn, " + std::to_string(i * 7) + "!\n";
+// Disk space claimed ahead of the writes is given back: each output holds about its bytes,
+// short and long ones, whatever the file system claims at once.
+TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
+  std::string wejscie;
+  while (wejscie.size() < 3'000'000) {
+    wejscie += "zazolc gesla jazn " + std::to_string(wejscie.size() % 7919) + "\n";
   }
-  std::ofstream(korzen_ / "x", std::ios::binary) << x;
-  std::ofstream(korzen_ / "y", std::ios::binary) << y;
-  std::ofstream(korzen_ / "klawisz1", std::ios::binary) << "1x";
-  zapisz("plik_do_kompresji.txt", x);
-  ASSERT_EQ(uruchom("1x").bledy, "");
-
-  // The compressions, one after another, in a process of their own.
-  const std::string petla = "i=0; while [ $i -lt 40 ]; do for t in y x; do cp ../" +
-                            std::string("$t") + " plik_do_kompresji.txt && " + ZGNIOTEK +
-                            " < ../klawisz1 > /dev/null 2>> ../bledy_k || exit 1; "
-                            "done; i=$((i + 1)); done";
-  const pid_t kompresje = fork();
-  if (kompresje == 0) {
-    if (chdir(praca_.c_str()) != 0) {
-      _exit(127);
-    }
-    setenv("LD_PRELOAD", PODMIANA_WYWOLAN, 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-    setenv("PAUZA", "300", 1);
-    execl("/bin/sh", "sh", "-c", petla.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int dekompresji = 0;
-  int inne = 0;
-  int stan = 0;
-  while (waitpid(kompresje, &stan, WNOHANG) == 0 || dekompresji < 20) {
-    const Wynik wynik = zPodmiana({"PAUZA=300"}, "2x");
-    ++dekompresji;
-    const std::string tekst = odczytaj("plik_po_dekompresji.txt");
-    if (!wynik.bledy.empty() || (tekst != x && tekst != y)) {
-      ++inne;
-    }
-    if (dekompresji > 2000) {
-      break;
+  for (const std::string& tekst : {std::string("ab\n"), wejscie}) {
+    zapisz("plik_do_kompresji.txt", tekst);
+    ASSERT_EQ(uruchom("1").bledy, "");
+    ASSERT_EQ(uruchom("2").bledy, "");
+    ASSERT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst);
+    for (const char* nazwa : {"plik_po_kompresji.txt", "slownik.txt", "plik_po_dekompresji.txt"}) {
+      struct stat stan {};
+      ASSERT_EQ(stat((praca_ / nazwa).c_str(), &stan), 0) << nazwa;
+      // A file system allocates in blocks and may claim a little ahead of its own.
+      EXPECT_LT(stan.st_blocks * 512, stan.st_size + (std::int64_t{1} << 20))
+          << nazwa << " of " << tekst.size() << " bytes of text";
     }
   }
-  waitpid(kompresje, &stan, 0);
-  EXPECT_TRUE(WIFEXITED(stan) && WEXITSTATUS(stan) == 0);
-  EXPECT_EQ(czytaj(korzen_ / "bledy_k"), "");
-  EXPECT_EQ(inne, 0) << "of " << dekompresji << " decompressions";
 }
 
-// A chain of 20 links, each leading to the next through another directory: the program goes
-// through it as the system does, link by link, however long the links' texts put together.
-TEST_F(Program, DlugiLancuchDowiazan) {
-  std::string poprzedni = "slownik.txt";
-  for (int i = 0; i < 20; ++i) {
-    const std::string katalog(250, static_cast<char>('a' + i));
-    fs::create_directory(praca_ / katalog);
-    const std::string w_katalogu = katalog + "/" + (i == 19 ? "cel.txt" : "l");
-    fs::create_symlink((i == 0 ? "" : "../") + w_katalogu, praca_ / poprzedni);
-    poprzedni = w_katalogu;
+// The working directory on a small tmpfs, which the operations fill up.
+class PelnyDysk : public Program {
+ protected:
+  // Bytes the file system holds (512 KiB).
+  static constexpr const char* kRozmiar = "size=512k";
+
+  void SetUp() override {
+    Program::SetUp();
+    if (mount("tmpfs", praca_.c_str(), "tmpfs", 0, kRozmiar) != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                   << "): the test needs root with the right to mount";
+    }
+    zamontowany_ = true;
   }
-  zapisz(poprzedni, "a stary\n");
-  zapisz("plik_do_kompresji.txt", kTekst);
+  void TearDown() override {
+    if (zamontowany_) {
+      umount2(praca_.c_str(), MNT_DETACH);
+    }
+    Program::TearDown();
+  }
+
+  bool zamontowany_ = false;
+};
+
+TEST_F(PelnyDysk, KompresjaZostawiaStaraPare) {
+  std::string wejscie;
+  while (wejscie.size() < 200'000) {
+    wejscie += "zazolc gesla jazn " + std::to_string(wejscie.size()) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", wejscie);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
 
   const Wynik wynik = uruchom("1");
 
-  EXPECT_EQ(wynik.bledy, "");
-  EXPECT_EQ(odczytaj(poprzedni), kSlownik);
-  EXPECT_TRUE(fs::is_symlink(praca_ / "slownik.txt"));
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak miejsca na dysku.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_TRUE(wynik.konsola.ends_with(kZakonczenie));
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
 }
 
-// A link to a device is not followed: the name itself gets a new regular file, with the
-// permissions a new file gets, not the device's.
-TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
-  fs::create_symlink("/dev/null", praca_ / "slownik.txt");
-  zapisz("plik_do_kompresji.txt", kTekst);
-  const mode_t maska = umask(022);
-  umask(maska);
+// A disk with no room left at all: outputs small enough to wait in the stream's buffer fail
+// only when it is flushed at the close, and that failure counts like any other.
+TEST_F(PelnyDysk, MaleWyjsciaNaPelnymDysku) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+  {
+    // Whole pages of the file system, until one finds no room.
+    std::ofstream wypelnienie(praca_ / "wypelnienie", std::ios::binary);
+    const std::string blok(4096, 'x');
+    while (wypelnienie.write(blok.data(), static_cast<std::streamsize>(blok.size())) &&
+           wypelnienie.flush()) {
+    }
+  }
+  const std::set<std::string> przed = pliki();
 
   const Wynik wynik = uruchom("1");
 
-  EXPECT_EQ(wynik.bledy, "");
-  struct stat stan {};
-  ASSERT_EQ(lstat((praca_ / "slownik.txt").c_str(), &stan), 0);
-  EXPECT_TRUE(S_ISREG(stan.st_mode));
-  EXPECT_EQ(stan.st_mode & 07777, 0666 & ~maska);
-  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak miejsca na dysku.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), przed);
 }
 
-// A link to a pipe is not followed either: opening it would wait for a reader, or fail. The
-// name itself gets the new file, and the pipe stays as it was.
-TEST_F(Program, LinkDoPotokuDajeNowyPlik) {
-  ASSERT_EQ(mkfifo((praca_ / "rura").c_str(), 0600), 0);
-  fs::create_symlink("rura", praca_ / "slownik.txt");
-  zapisz("plik_do_kompresji.txt", kTekst);
+// A dictionary of empty codes writes a hundred characters for every byte: the decompressed
+// file outgrows the disk.
+TEST_F(PelnyDysk, DekompresjaZostawiaStaryPlik) {
+  std::string slownik;
+  for (int k = 0; k < 100; ++k) {
+    slownik += std::string(1, static_cast<char>('!' + k)) + " \n";
+  }
+  zapisz("slownik.txt", slownik);
+  zapisz("plik_po_kompresji.txt", std::string(20'000, '\n'));
+  zapisz("plik_po_dekompresji.txt", "stary\n");
 
-  const Wynik wynik = uruchom("1");
+  const Wynik wynik = uruchom("2");
 
-  EXPECT_EQ(wynik.bledy, "");
-  EXPECT_FALSE(fs::is_symlink(praca_ / "slownik.txt"));
-  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
-  EXPECT_TRUE(fs::is_fifo(praca_ / "rura"));
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna zapisac pliku plik_po_dekompresji.txt: brak miejsca na dysku.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
 }
 
 }  // namespace

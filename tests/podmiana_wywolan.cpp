@@ -13,6 +13,9 @@
 // ZMIANA: the path of a text that takes the place of the input's bytes just before its second
 // opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
 // "zamiane", put there as a new file under the input's name.
+// SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one or
+// change names (counted from 1), just before that call is made: a signal at each step of an
+// operation in turn.
 // PAUZA: microseconds of a pause before the compressed file is opened for reading and after
 // each change of names, which widens the moments in which two runs could meet.
 // WYWOLANIA: the path of a file that gets a line for each flush of a file's bytes ("fdatasync
@@ -25,7 +28,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +114,21 @@ void zmienWejscie(const char* nazwa) {
   }
 }
 
+// Counts a call; raises the signal of SYGNAL at its K-th.
+void krok() {
+  static std::atomic<int> krokow{0};
+  static const char* const ustawiony = std::getenv("SYGNAL");
+  if (ustawiony == nullptr) {
+    return;
+  }
+  const int ktory = ++krokow;
+  int k = 0;
+  int sygnal = 0;
+  if (std::sscanf(ustawiony, "%d:%d", &k, &sygnal) == 2 && ktory == k) {
+    raise(sygnal);
+  }
+}
+
 void pauza() {
   const char* ile = std::getenv("PAUZA");
   if (ile != nullptr) {
@@ -139,6 +159,7 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
   if (std::strcmp(nazwa, "plik_po_kompresji.txt") == 0 && tryb[0] == 'r') {
     pauza();
   }
+  krok();
   std::FILE* plik = otworz(nazwa, tryb);
   if (wejscie && otwarcia_wejscia == 2 && plik != nullptr) {
     drugie_wejscie = fileno(plik);
@@ -157,6 +178,7 @@ extern "C" ssize_t pread64(int plik, void* dokad, std::size_t ile, off_t od) {
 extern "C" int fdatasync(int fd) {
   struct stat stan {};
   fstat(fd, &stan);
+  krok();
   zanotuj("fdatasync " + sciezka(fd) + " " + std::to_string(stan.st_size));
   if (awaria("fdatasync")) {
     errno = EIO;
@@ -166,6 +188,7 @@ extern "C" int fdatasync(int fd) {
 }
 
 extern "C" int fsync(int fd) {
+  krok();
   zanotuj("fsync " + sciezka(fd));
   struct stat stan {};
   if (awaria("fsync") && fstat(fd, &stan) == 0 && S_ISDIR(stan.st_mode)) {
@@ -176,6 +199,7 @@ extern "C" int fsync(int fd) {
 }
 
 extern "C" int rename(const char* z, const char* na) {
+  krok();
   zanotuj(std::string("rename ") + z + " " + na);
   const int wynik = prawdziwa<int (*)(const char*, const char*)>("rename")(z, na);
   pauza();
@@ -184,6 +208,7 @@ extern "C" int rename(const char* z, const char* na) {
 
 extern "C" int renameat2(int z_katalog, const char* z, int na_katalog, const char* na,
                          unsigned flagi) {
+  krok();
   zanotuj(std::string("exchange ") + z + " " + na);
   const int wynik = prawdziwa<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
       z_katalog, z, na_katalog, na, flagi);
@@ -192,6 +217,7 @@ extern "C" int renameat2(int z_katalog, const char* z, int na_katalog, const cha
 }
 
 extern "C" int unlink(const char* nazwa) {
+  krok();
   zanotuj(std::string("unlink ") + nazwa);
   if (awaria("unlink")) {
     errno = EIO;

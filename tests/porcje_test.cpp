@@ -76,6 +76,7 @@ TEST(WKolejnosci, CzytanieDajeNumerKazdejPorcji) {
     std::vector<Porcja> porcje(watki);
     std::atomic<int> naraz{0};
     std::atomic<int> najwiecej_naraz{0};
+    std::atomic<bool> inny_obok{false};  // a read began while the first one went on
     int wziete = 0;
     std::vector<long long> oddane;
     EXPECT_TRUE(wKolejnosci(
@@ -85,8 +86,16 @@ TEST(WKolejnosci, CzytanieDajeNumerKazdejPorcji) {
           int bylo = najwiecej_naraz.load();
           while (teraz > bylo && !najwiecej_naraz.compare_exchange_weak(bylo, teraz)) {
           }
-          std::mt19937 losuj(static_cast<unsigned>(numer));
-          std::this_thread::sleep_for(std::chrono::microseconds(losuj() % 300));
+          if (numer != 0) {
+            inny_obok = inny_obok || naraz > 1;
+          } else if (watki > 1) {
+            // The first read waits for another to begin beside it: a run that reads one
+            // chunk at a time never lets one, and the wait ends with nothing seen.
+            for (int i = 0; i < 10'000 && naraz < 2; ++i) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            inny_obok = inny_obok || naraz > 1;
+          }
           p.numer = static_cast<int>(numer);
           --naraz;
         },
@@ -101,8 +110,8 @@ TEST(WKolejnosci, CzytanieDajeNumerKazdejPorcji) {
         }));
     EXPECT_EQ(oddane, kwadraty(200)) << watki << " threads";
     EXPECT_LE(najwiecej_naraz.load(), static_cast<int>(watki));
-    if (watki > 2) {
-      EXPECT_GT(najwiecej_naraz.load(), 1) << "the reads never ran side by side";
+    if (watki > 1) {
+      EXPECT_TRUE(inny_obok.load()) << "the reads never ran side by side, " << watki << " threads";
     }
   }
 }

@@ -145,6 +145,10 @@ class Program : public Uruchomienie {
   }
 };
 
+// What a directory holds after a compression there.
+inline const std::set<std::string> kPoKompresji = {"plik_do_kompresji.txt", "plik_po_kompresji.txt",
+                                                   "slownik.txt"};
+
 inline constexpr char kMenu[] = "\tZgniotek\n\n1. Kompresuj\n2. Dekompresuj\n\n";
 inline constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
 #endif

@@ -1,0 +1,222 @@
+// End-to-end tests of a decompression: the text or the refusal for every kind of pair, and
+// files that cannot be read.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program.hpp"
+
+namespace {
+
+using zgniotek::test::kMenu;
+using zgniotek::test::kPoKompresji;
+using zgniotek::test::kZakonczenie;
+using zgniotek::test::Program;
+using zgniotek::test::Wynik;
+namespace fs = std::filesystem;
+
+// A read in the middle of a regular file, which several threads read at once, fails: the
+// failure is said, as of a read in turn, and nothing is replaced, in both operations.
+TEST_F(Program, BladOdczytuWSrodkuPliku) {
+  cpu_set_t procesory;
+  if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
+    GTEST_SKIP() << "on one processor the files are read in turn, never at an offset";
+  }
+  // Lines `linia` over 3 MiB: blocks past the one where reads start failing.
+  const auto duzy = [](const std::string& linia) {
+    std::string tekst;
+    while (tekst.size() < 3 * (std::size_t{1} << 20)) {
+      tekst += linia;
+    }
+    return tekst;
+  };
+  zapisz("plik_do_kompresji.txt", duzy("abracadabra\n"));
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+  Wynik wynik = zAwaria("odczyt_od", "1");
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna odczytac pliku plik_do_kompresji.txt: "
+            "blad wejscia/wyjscia (kod 5).\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+
+  zapisz("plik_po_kompresji.txt", duzy("0000\n"));
+  zapisz("slownik.txt", "97 0\n");
+  zapisz("plik_po_dekompresji.txt", "stary\n");
+  wynik = zAwaria("odczyt_od", "2");
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna odczytac pliku plik_po_kompresji.txt: "
+            "blad wejscia/wyjscia (kod 5).\n");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+}
+
+struct Dekompresja {
+  const char* nazwa;
+  std::string slownik;
+  std::string skompresowany;
+  std::optional<std::string> tekst;  // nullopt: refused, the earlier file stays
+  std::string blad;                  // the error stream's line, if any
+};
+
+// Tables of cases show each by its name.
+void PrintTo(const Dekompresja& p, std::ostream* os) {
+  *os << p.nazwa;
+}
+
+std::vector<Dekompresja> dekompresje() {
+  const std::string kZaDlugiSlownik =
+      "Plik slownik.txt nie jest slownikiem: ma wiecej niz 256 wierszy (wiersz dluzszy niz 999 "
+      "bajtow liczy sie jako kilka).\n";
+  // A row for every byte value, each with a code of its own: eight bits, the byte's own.
+  std::string wszystkie;
+  std::string kody_wszystkich;
+  std::string tekst_wszystkich;
+  for (int bajt = 255; bajt >= 0; --bajt) {
+    std::string kod;
+    for (int bit = 7; bit >= 0; --bit) {
+      kod += static_cast<char>('0' + ((bajt >> bit) & 1));
+    }
+    wszystkie +=
+        (bajt == '\n' ? std::string() : std::string(1, static_cast<char>(bajt))) + " " + kod + "\n";
+    kody_wszystkich += kod + (bajt % 16 == 0 ? "\n" : "");
+    tekst_wszystkich += static_cast<char>(bajt);
+  }
+  const std::string dwiescie_piecdziesiat_siedem = wszystkie + "a 1\n";
+  std::string z_dlugim = "a " + std::string(1198, '1') + "\n";
+  for (int k = 1; k < 256; ++k) {
+    z_dlugim += "b 0\n";
+  }
+  return {
+      {"abracadabra", "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n", "0100110011100111101001100101\n",
+       "abracadabra\n", ""},
+      {"konce_linii_windows", "a 0\r\nb 10\r\n 11\r\n", "0\r\n10\r\n11\r\n", "ab\n", ""},
+      // Pairs written with an empty lone code: a character after every byte.
+      {"stary_jeden_znak", "a \n", "\n", "a", ""},
+      {"stare_same_konce_linii", " \n", "\n\n\n", "   ", ""},
+      {"pusty_slownik_i_plik", "", "", "", ""},
+      {"999_bez_dopasowania", "a 0\n", std::string(999, '1') + "\n", "", ""},
+      {"1000_bez_dopasowania", "a 0\n", std::string("0") + std::string(1000, '1') + "\n",
+       std::nullopt,
+       "Plik plik_po_kompresji.txt nie pasuje do pliku slownik.txt: ponad 999 znakow 0 i 1 bez "
+       "zadnego kodu ze slownika.\n"},
+      {"256_wierszy_slownika", wszystkie, kody_wszystkich, tekst_wszystkich, ""},
+      {"257_wierszy_slownika", dwiescie_piecdziesiat_siedem, "1\n", std::nullopt, kZaDlugiSlownik},
+      // The 1200-byte line is two pieces, so 257 in all.
+      {"dlugi_wiersz_slownika", z_dlugim, "1\n", std::nullopt, kZaDlugiSlownik},
+      // A line edited by hand to begin with NUL: the NUL character and the code after it.
+      // NUL in the compressed file is a byte that adds nothing, like a line feed.
+      {"wiersz_od_nul", std::string("\0 0\na 1\n", 8),
+       std::string("01\0"
+                   "10\n",
+                   6),
+       std::string("\0aa\0", 4), ""},
+  };
+}
+
+class Dekompresje : public Program, public testing::WithParamInterface<Dekompresja> {};
+
+TEST_P(Dekompresje, PlikAlboOdmowa) {
+  const Dekompresja& d = GetParam();
+  zapisz("slownik.txt", d.slownik);
+  zapisz("plik_po_kompresji.txt", d.skompresowany);
+  zapisz("plik_po_dekompresji.txt", std::string(5000, 'z'));
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+  EXPECT_EQ(wynik.bledy, d.blad);
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), d.tekst.value_or(std::string(5000, 'z')));
+  EXPECT_EQ(odczytaj("slownik.txt"), d.slownik);
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Przyklady, Dekompresje, testing::ValuesIn(dekompresje()),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
+
+// A decompression that cannot read one of its files says which and writes nothing.
+TEST_F(Program, DekompresjaBezPlikow) {
+  struct Przypadek {
+    std::set<std::string> pliki;
+    std::string blad;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {{"plik_po_kompresji.txt"},
+            "Nie mozna odczytac pliku slownik.txt: plik nie istnieje.\n"},
+           {{"slownik.txt"},
+            "Nie mozna odczytac pliku plik_po_kompresji.txt: plik nie istnieje.\n"},
+           {{}, "Nie mozna odczytac pliku slownik.txt: plik nie istnieje.\n"},
+       }) {
+    fs::remove_all(praca_);
+    fs::create_directory(praca_);
+    for (const std::string& nazwa : p.pliki) {
+      zapisz(nazwa, "a 0\n");
+    }
+    Wynik wynik = uruchom("2");
+    EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+    EXPECT_EQ(wynik.bledy, p.blad);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(pliki(), p.pliki);
+
+    // An earlier decompressed file stays as it was.
+    zapisz("plik_po_dekompresji.txt", "stary\n");
+    wynik = uruchom("2");
+    EXPECT_EQ(wynik.bledy, p.blad);
+    EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+  }
+}
+
+TEST_F(Program, DekompresjaDoKatalogu) {
+  zapisz("slownik.txt", "a 0\n");
+  zapisz("plik_po_kompresji.txt", "00\n");
+  fs::create_directory(praca_ / "plik_po_dekompresji.txt");
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_dekompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
+TEST_F(Program, DekompresjaZKatalogu) {
+  fs::create_directory(praca_ / "slownik.txt");
+  zapisz("plik_po_kompresji.txt", "00\n");
+  EXPECT_EQ(uruchom("2").bledy, "Nie mozna odczytac pliku slownik.txt: to jest katalog.\n");
+
+  fs::remove(praca_ / "slownik.txt");
+  fs::remove(praca_ / "plik_po_kompresji.txt");
+  zapisz("slownik.txt", "a 0\n");
+  fs::create_directory(praca_ / "plik_po_kompresji.txt");
+  EXPECT_EQ(uruchom("2").bledy,
+            "Nie mozna odczytac pliku plik_po_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_kompresji.txt", "slownik.txt"}));
+}
+
+}  // namespace

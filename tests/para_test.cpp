@@ -1,0 +1,406 @@
+// End-to-end tests of the outputs as a pair and through links: replaced as one or not at
+// all, whatever refuses, and written where the system would write through a link.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program.hpp"
+
+namespace {
+
+using zgniotek::test::kMenu;
+using zgniotek::test::kPoKompresji;
+using zgniotek::test::kZakonczenie;
+using zgniotek::test::Program;
+using zgniotek::test::Wynik;
+namespace fs = std::filesystem;
+
+constexpr char kTekst[] = "abracadabra\n";
+constexpr char kSlownik[] = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
+
+TEST_F(Program, SlownikNieDoZapisaniaZostawiaStaraPare) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  fs::create_directory(praca_ / "slownik.txt");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: to jest katalog.\n");
+  EXPECT_EQ(wynik.status, 0);
+  EXPECT_TRUE(wynik.konsola.ends_with(std::string("10: 101\n") + kZakonczenie));
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+TEST_F(Program, SkompresowanyNieDoZapisaniaNieRuszaSlownika) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  fs::create_directory(praca_ / "plik_po_kompresji.txt");
+  zapisz("slownik.txt", "a stary\n");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: to jest katalog.\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// The working directory with files that refuse to be replaced: immutable, as root can make
+// them on ext4 and most Linux file systems.
+class Niezmienne : public Program {
+ protected:
+  void TearDown() override {
+    for (const fs::path& sciezka : niezmienne_) {
+      ustawNiezmiennosc(sciezka, false);
+    }
+    Program::TearDown();
+  }
+
+  // Makes `nazwa`, with the text `tresc`, immutable; false where that cannot be done here.
+  bool zapiszNiezmienny(const std::string& nazwa, const std::string& tresc) {
+    zapisz(nazwa, tresc);
+    if (!ustawNiezmiennosc(praca_ / nazwa, true)) {
+      return false;
+    }
+    niezmienne_.push_back(praca_ / nazwa);
+    return true;
+  }
+
+  // Why a test skips when zapiszNiezmienny() failed.
+  static std::string bezNiezmiennych() {
+    return std::string("no immutable files here (") + std::strerror(errno) +
+           "): the test needs root on a file system that has them";
+  }
+
+  static bool ustawNiezmiennosc(const fs::path& sciezka, bool wlacz) {
+    const int fd = open(sciezka.c_str(), O_RDONLY);
+    int flagi = 0;
+    bool dobrze = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flagi) == 0;
+    flagi = wlacz ? (flagi | FS_IMMUTABLE_FL) : (flagi & ~FS_IMMUTABLE_FL);
+    dobrze = dobrze && ioctl(fd, FS_IOC_SETFLAGS, &flagi) == 0;
+    if (fd >= 0) {
+      close(fd);
+    }
+    return dobrze;
+  }
+
+  std::vector<fs::path> niezmienne_;
+};
+
+// The second output refuses its replacement after the first has taken its place: both
+// names hold their earlier files again, or stay absent as they were.
+TEST_F(Niezmienne, OdmowaSlownikaCofaPare) {
+  for (const bool byl_skompresowany : {true, false}) {
+    SCOPED_TRACE(byl_skompresowany ? "an earlier compressed file" : "no compressed file before");
+    fs::remove(praca_ / "plik_po_kompresji.txt");
+    zapisz("plik_do_kompresji.txt", "abracadabra\n");
+    if (byl_skompresowany) {
+      zapisz("plik_po_kompresji.txt", "stary\n");
+    }
+    if (niezmienne_.empty() && !zapiszNiezmienny("slownik.txt", "a stary\n")) {
+      GTEST_SKIP() << bezNiezmiennych();
+    }
+
+    const Wynik wynik = uruchom("1");
+
+    EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: brak uprawnien.\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+    if (byl_skompresowany) {
+      EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+      EXPECT_EQ(pliki(), kPoKompresji);
+    } else {
+      EXPECT_EQ(pliki(), (std::set<std::string>{"plik_do_kompresji.txt", "slownik.txt"}));
+    }
+  }
+}
+
+// The first output refuses: the dictionary is not replaced either.
+TEST_F(Niezmienne, OdmowaSkompresowanego) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("slownik.txt", "a stary\n");
+  if (!zapiszNiezmienny("plik_po_kompresji.txt", "stary\n")) {
+    GTEST_SKIP() << bezNiezmiennych();
+  }
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_kompresji.txt: brak uprawnien.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+TEST_F(Niezmienne, OdmowaPlikuPoDekompresji) {
+  zapisz("slownik.txt", "a 0\nb 1\n");
+  zapisz("plik_po_kompresji.txt", "0110\n");
+  if (!zapiszNiezmienny("plik_po_dekompresji.txt", "stary\n")) {
+    GTEST_SKIP() << bezNiezmiennych();
+  }
+
+  const Wynik wynik = uruchom("2");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku plik_po_dekompresji.txt: brak uprawnien.\n");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_po_dekompresji.txt", "plik_po_kompresji.txt",
+                                            "slownik.txt"}));
+}
+
+// Outputs under symbolic links: the link stays, and the file it leads to is replaced, or
+// made where it is missing; no temporary file stays beside either.
+struct Dowiazanie {
+  const char* nazwa;
+  const char* klawisz;
+  std::string wyjscie;               // the output name that is a link
+  std::vector<std::string> cele;     // what it leads to, link after link, from the working
+                                     // directory; "/" starts at the test's root
+  std::optional<std::string> stary;  // the last target's earlier text, if there is one
+  std::string nowy;                  // what the output holds afterwards
+};
+
+void PrintTo(const Dowiazanie& d, std::ostream* os) {
+  *os << d.nazwa;
+}
+
+std::vector<Dowiazanie> dowiazania() {
+  const std::string slownik = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
+  return {
+      {"slownik_w_innym_katalogu",
+       "1",
+       "slownik.txt",
+       {"../inny/slownik.txt"},
+       "a stary\n",
+       slownik},
+      {"skompresowany_wiszacy",
+       "1",
+       "plik_po_kompresji.txt",
+       {"../inny/nowy.txt"},
+       std::nullopt,
+       "0100110011100111101001100101\n"},
+      {"sciezka_bezwzgledna", "1", "slownik.txt", {"/inny/slownik.txt"}, "a stary\n", slownik},
+      {"dekompresja_przez_dwa_dowiazania",
+       "2",
+       "plik_po_dekompresji.txt",
+       {"posredni.txt", "../inny/tekst.txt"},
+       "stary\n",
+       "abracadabra\n"},
+      {"dwa_dowiazania_wiszace",
+       "2",
+       "plik_po_dekompresji.txt",
+       {"../inny/posredni.txt", "tekst.txt"},
+       std::nullopt,
+       "abracadabra\n"},
+  };
+}
+
+class Dowiazania : public Program, public testing::WithParamInterface<Dowiazanie> {
+ protected:
+  fs::path sciezka(const std::string& cel) const {
+    return cel.starts_with('/') ? korzen_ / cel.substr(1) : praca_ / cel;
+  }
+};
+
+TEST_P(Dowiazania, ZastepujePlikZaDowiazaniem) {
+  const Dowiazanie& d = GetParam();
+  fs::create_directory(korzen_ / "inny");
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  ASSERT_EQ(uruchom("1").bledy, "");
+  // Each link is made where the one before leads.
+  fs::path link = praca_ / d.wyjscie;
+  std::set<std::string> w_innym_przed;  // the links and the target there
+  for (const std::string& cel : d.cele) {
+    fs::remove(link);
+    fs::create_symlink(cel.starts_with('/') ? sciezka(cel).string() : cel, link);
+    link = (cel.starts_with('/') ? sciezka(cel) : link.parent_path() / cel).lexically_normal();
+    if (link.parent_path() == korzen_ / "inny") {
+      w_innym_przed.insert(link.filename().string());
+    }
+  }
+  if (d.stary) {
+    std::ofstream(link, std::ios::binary) << *d.stary;
+  }
+  const std::set<std::string> przed = pliki();
+
+  const Wynik wynik = uruchom(d.klawisz);
+
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_TRUE(fs::is_symlink(praca_ / d.wyjscie));
+  EXPECT_EQ(odczytaj(d.wyjscie), d.nowy);
+  EXPECT_EQ(czytaj(link), d.nowy);
+  EXPECT_EQ(pliki(), przed);
+  std::set<std::string> w_innym;
+  for (const auto& wpis : fs::directory_iterator(korzen_ / "inny")) {
+    w_innym.insert(wpis.path().filename().string());
+  }
+  EXPECT_EQ(w_innym, w_innym_przed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Przyklady, Dowiazania, testing::ValuesIn(dowiazania()),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
+
+TEST_F(Program, PetlaDowiazanZostawiaStaraPare) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  fs::create_symlink("slownik.txt", praca_ / "slownik.txt");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna zapisac pliku slownik.txt: za wiele poziomow dowiazan symbolicznych.\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// A link that leads into a directory where no new file may be made: one line, the earlier
+// pair stays.
+TEST_F(Niezmienne, KatalogCeluOdmawia) {
+  fs::create_directory(korzen_ / "inny");
+  std::ofstream(korzen_ / "inny" / "slownik.txt") << "a stary\n";
+  fs::create_symlink("../inny/slownik.txt", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  if (!ustawNiezmiennosc(korzen_ / "inny", true)) {
+    GTEST_SKIP() << "no immutable directories here (" << std::strerror(errno)
+                 << "): the test needs root on a file system that has them";
+  }
+  niezmienne_.push_back(korzen_ / "inny");
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: brak uprawnien.\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// Compressions of two texts in turn beside decompressions in a loop: every decompression
+// gives one of the two texts whole, never one's compressed file read with the other's
+// dictionary. The moments in which the two could meet are widened by pauses.
+TEST_F(Program, DekompresjaCzytaJednaPare) {
+  std::string x;
+  std::string y;
+  for (int i = 0; i < 200; ++i) {
+    x += "abracadabra " + std::to_string(i) + "\n";
+    y += "Zazolc gesla jazn, " + std::to_string(i * 7) + "!\n";
+  }
+  std::ofstream(korzen_ / "x", std::ios::binary) << x;
+  std::ofstream(korzen_ / "y", std::ios::binary) << y;
+  std::ofstream(korzen_ / "klawisz1", std::ios::binary) << "1x";
+  zapisz("plik_do_kompresji.txt", x);
+  ASSERT_EQ(uruchom("1x").bledy, "");
+
+  // The compressions, one after another, in a process of their own.
+  const std::string petla = "i=0; while [ $i -lt 40 ]; do for t in y x; do cp ../" +
+                            std::string("$t") + " plik_do_kompresji.txt && " + ZGNIOTEK +
+                            " < ../klawisz1 > /dev/null 2>> ../bledy_k || exit 1; "
+                            "done; i=$((i + 1)); done";
+  const pid_t kompresje = fork();
+  if (kompresje == 0) {
+    if (chdir(praca_.c_str()) != 0) {
+      _exit(127);
+    }
+    setenv("LD_PRELOAD", PODMIANA_WYWOLAN, 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    setenv("PAUZA", "300", 1);
+    execl("/bin/sh", "sh", "-c", petla.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int dekompresji = 0;
+  int inne = 0;
+  int stan = 0;
+  while (waitpid(kompresje, &stan, WNOHANG) == 0 || dekompresji < 20) {
+    const Wynik wynik = zPodmiana({"PAUZA=300"}, "2x");
+    ++dekompresji;
+    const std::string tekst = odczytaj("plik_po_dekompresji.txt");
+    if (!wynik.bledy.empty() || (tekst != x && tekst != y)) {
+      ++inne;
+    }
+    if (dekompresji > 2000) {
+      break;
+    }
+  }
+  waitpid(kompresje, &stan, 0);
+  EXPECT_TRUE(WIFEXITED(stan) && WEXITSTATUS(stan) == 0);
+  EXPECT_EQ(czytaj(korzen_ / "bledy_k"), "");
+  EXPECT_EQ(inne, 0) << "of " << dekompresji << " decompressions";
+}
+
+// A chain of 20 links, each leading to the next through another directory: the program goes
+// through it as the system does, link by link, however long the links' texts put together.
+TEST_F(Program, DlugiLancuchDowiazan) {
+  std::string poprzedni = "slownik.txt";
+  for (int i = 0; i < 20; ++i) {
+    const std::string katalog(250, static_cast<char>('a' + i));
+    fs::create_directory(praca_ / katalog);
+    const std::string w_katalogu = katalog + "/" + (i == 19 ? "cel.txt" : "l");
+    fs::create_symlink((i == 0 ? "" : "../") + w_katalogu, praca_ / poprzedni);
+    poprzedni = w_katalogu;
+  }
+  zapisz(poprzedni, "a stary\n");
+  zapisz("plik_do_kompresji.txt", kTekst);
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(odczytaj(poprzedni), kSlownik);
+  EXPECT_TRUE(fs::is_symlink(praca_ / "slownik.txt"));
+}
+
+// A link to a device is not followed: the name itself gets a new regular file, with the
+// permissions a new file gets, not the device's.
+TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
+  fs::create_symlink("/dev/null", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", kTekst);
+  const mode_t maska = umask(022);
+  umask(maska);
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "");
+  struct stat stan {};
+  ASSERT_EQ(lstat((praca_ / "slownik.txt").c_str(), &stan), 0);
+  EXPECT_TRUE(S_ISREG(stan.st_mode));
+  EXPECT_EQ(stan.st_mode & 07777, 0666 & ~maska);
+  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+}
+
+// A link to a pipe is not followed either: opening it would wait for a reader, or fail. The
+// name itself gets the new file, and the pipe stays as it was.
+TEST_F(Program, LinkDoPotokuDajeNowyPlik) {
+  ASSERT_EQ(mkfifo((praca_ / "rura").c_str(), 0600), 0);
+  fs::create_symlink("rura", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", kTekst);
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_FALSE(fs::is_symlink(praca_ / "slownik.txt"));
+  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+  EXPECT_TRUE(fs::is_fifo(praca_ / "rura"));
+}
+
+}  // namespace
