@@ -59,12 +59,12 @@ void pokaz(const std::string& linia) {
 
 }  // namespace
 
-std::string nadpisanieLinii(const std::string& linia, std::size_t na_ekranie) {
+std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia) {
   const std::size_t dlugosc = std::min(linia.size(), kMaksLiniiPostepu);
   std::string tekst(1, '\r');
   tekst.append(linia, 0, dlugosc);
   // Spaces over the rest of a longer line before it.
-  tekst.append(std::max(na_ekranie, dlugosc) - dlugosc, ' ');
+  tekst.append(std::max(poprzednia, dlugosc) - dlugosc, ' ');
   return tekst;
 }
 

@@ -19,10 +19,10 @@ constexpr int kPostepCoMs = 250;
 // terminal and a carriage return goes back over all of it.
 constexpr std::size_t kMaksLiniiPostepu = 79;
 
-// What draws `linia` over the line of `na_ekranie` characters on the screen: a carriage
+// What draws `linia` over the line of `poprzednia` characters on the screen: a carriage
 // return, the line (at most kMaksLiniiPostepu characters) and spaces over the rest of a longer
 // line before it.
-std::string nadpisanieLinii(const std::string& linia, std::size_t na_ekranie);
+std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia);
 
 // The line for `co` after `zrobione` bytes of `calosc` in `sekundy`: the share in percent,
 // or the megabytes read where the whole is not known (`calosc` 0), and the speed.
