@@ -33,12 +33,7 @@
 
 namespace {
 
-using zgniotek::test::kMenu;
-using zgniotek::test::kPoKompresji;
-using zgniotek::test::kZakonczenie;
-using zgniotek::test::Program;
-using zgniotek::test::Wynik;
-namespace fs = std::filesystem;
+using namespace zgniotek::test;
 
 // In a shared directory with the sticky bit the system follows no link of another user
 // (protected symlinks), and neither does the program, whether the link's target is there

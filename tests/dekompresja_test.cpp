@@ -33,12 +33,7 @@
 
 namespace {
 
-using zgniotek::test::kMenu;
-using zgniotek::test::kPoKompresji;
-using zgniotek::test::kZakonczenie;
-using zgniotek::test::Program;
-using zgniotek::test::Wynik;
-namespace fs = std::filesystem;
+using namespace zgniotek::test;
 
 // A read in the middle of a regular file, which several threads read at once, fails: the
 // failure is said, as of a read in turn, and nothing is replaced, in both operations.

@@ -35,12 +35,7 @@
 
 namespace {
 
-using zgniotek::test::kMenu;
-using zgniotek::test::kPoKompresji;
-using zgniotek::test::kZakonczenie;
-using zgniotek::test::Program;
-using zgniotek::test::Wynik;
-namespace fs = std::filesystem;
+using namespace zgniotek::test;
 
 constexpr char kTekst[] = "abracadabra\n";
 constexpr char kSkompresowany[] = "0100110011100111101001100101\n";

@@ -33,12 +33,7 @@
 
 namespace {
 
-using zgniotek::test::kMenu;
-using zgniotek::test::kPoKompresji;
-using zgniotek::test::kZakonczenie;
-using zgniotek::test::Program;
-using zgniotek::test::Wynik;
-namespace fs = std::filesystem;
+using namespace zgniotek::test;
 
 struct Kompresja {
   const char* nazwa;

@@ -33,12 +33,7 @@
 
 namespace {
 
-using zgniotek::test::kMenu;
-using zgniotek::test::kPoKompresji;
-using zgniotek::test::kZakonczenie;
-using zgniotek::test::Program;
-using zgniotek::test::Wynik;
-namespace fs = std::filesystem;
+using namespace zgniotek::test;
 
 constexpr char kTekst[] = "abracadabra\n";
 constexpr char kSlownik[] = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";

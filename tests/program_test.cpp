@@ -33,12 +33,7 @@
 
 namespace {
 
-using zgniotek::test::kMenu;
-using zgniotek::test::kPoKompresji;
-using zgniotek::test::kZakonczenie;
-using zgniotek::test::Program;
-using zgniotek::test::Wynik;
-namespace fs = std::filesystem;
+using namespace zgniotek::test;
 
 // Keys other than 1 and 2, or no key at all: nothing is read or written.
 TEST_F(Program, InnyKlawiszKonczy) {
