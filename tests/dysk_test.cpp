@@ -224,17 +224,21 @@ TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
   while (wejscie.size() < 3'000'000) {
     wejscie += "zazolc gesla jazn " + std::to_string(wejscie.size() % 7919) + "\n";
   }
-  for (const std::string& tekst : {std::string("ab\n"), wejscie}) {
+  // Also where the system took the space it was asked for and then refused it.
+  for (const auto& [tekst, ustawienia] :
+       std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"ab\n", {}}, {wejscie, {}}, {wejscie, {"AWARIA=fallocate"}}}) {
     zapisz("plik_do_kompresji.txt", tekst);
-    ASSERT_EQ(uruchom("1").bledy, "");
-    ASSERT_EQ(uruchom("2").bledy, "");
+    ASSERT_EQ(zPodmiana(ustawienia, "1").bledy, "");
+    ASSERT_EQ(zPodmiana(ustawienia, "2").bledy, "");
     ASSERT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst);
     for (const char* nazwa : {"plik_po_kompresji.txt", "slownik.txt", "plik_po_dekompresji.txt"}) {
       struct stat stan {};
       ASSERT_EQ(stat((praca_ / nazwa).c_str(), &stan), 0) << nazwa;
       // A file system allocates in blocks and may claim a little ahead of its own.
       EXPECT_LT(stan.st_blocks * 512, stan.st_size + (std::int64_t{1} << 20))
-          << nazwa << " of " << tekst.size() << " bytes of text";
+          << nazwa << " of " << tekst.size() << " bytes of text"
+          << (ustawienia.empty() ? "" : ", claims refused");
     }
   }
 }

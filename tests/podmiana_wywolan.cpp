@@ -9,7 +9,9 @@
 //   the middle of a file read at any offset fails;
 // - "fdatasync": every flush of a file's bytes fails with EIO;
 // - "fsync": every flush of a directory fails with EIO;
-// - "unlink": every removal of a file fails with EIO.
+// - "unlink": every removal of a file fails with EIO;
+// - "fallocate": every claim of disk space claims it and then says it could not (ENOSPC), as
+//   a nearly full file system may, having taken part of it.
 // ZMIANA: the path of a text that takes the place of the input's bytes just before its second
 // opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
 // "zamiane", put there as a new file under the input's name.
@@ -214,6 +216,19 @@ extern "C" int renameat2(int z_katalog, const char* z, int na_katalog, const cha
       z_katalog, z, na_katalog, na, flagi);
   pauza();
   return wynik;
+}
+
+extern "C" int fallocate(int fd, int tryb, off_t od, off_t ile) {
+  const int wynik = prawdziwa<int (*)(int, int, off_t, off_t)>("fallocate")(fd, tryb, od, ile);
+  if (awaria("fallocate")) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return wynik;
+}
+
+extern "C" int fallocate64(int fd, int tryb, off_t od, off_t ile) {
+  return fallocate(fd, tryb, od, ile);
 }
 
 extern "C" int unlink(const char* nazwa) {
