@@ -2,7 +2,7 @@
 """Times whole runs of the built zgniotek against the floor that the disk and the page cache
 set, measured with cat in the same run.
 
-    python3 bench/bench.py [--program build/zgniotek] [--runs 5] [--huge] [FILE ...]
+    python3 bench/bench.py [--program build/zgniotek] [--runs 5] [--huge] [--no-tenfold] [FILE ...]
 
 With no FILE it takes the Polish word list of Debian's wpolish package. For each file it
 warms the cache and checks the round trip, then takes the median of the runs of:
@@ -280,6 +280,8 @@ def main():
     parser.add_argument("--work", default=os.path.join(here, "..", "build"),
                         help="directory for the work files (on the disk to measure)")
     parser.add_argument("--huge", action="store_true", help="also a file larger than 4 GiB")
+    parser.add_argument("--no-tenfold", action="store_true",
+                        help="without the word list taken ten times over")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
@@ -307,7 +309,7 @@ def main():
         results.append(bench_file(path, program, runs, args.work, floor_program))
         report(results[-1])
 
-    if os.path.exists(WORD_LIST):
+    if os.path.exists(WORD_LIST) and not args.no_tenfold:
         tenfold = repeated(WORD_LIST, 10, args.work)
         try:
             big = bench_file(tenfold, program, runs, args.work, floor_program)
