@@ -76,7 +76,8 @@ TEST(WKolejnosci, CzytanieDajeNumerKazdejPorcji) {
     std::vector<Porcja> porcje(watki);
     std::atomic<int> naraz{0};
     std::atomic<int> najwiecej_naraz{0};
-    std::atomic<bool> inny_obok{false};  // a read began while the first one went on
+    std::atomic<bool> inny_zaczal{false};  // a read of another chunk has begun
+    std::atomic<bool> inny_obok{false};    // and the first read saw it while it went on
     int wziete = 0;
     std::vector<long long> oddane;
     EXPECT_TRUE(wKolejnosci(
@@ -87,14 +88,14 @@ TEST(WKolejnosci, CzytanieDajeNumerKazdejPorcji) {
           while (teraz > bylo && !najwiecej_naraz.compare_exchange_weak(bylo, teraz)) {
           }
           if (numer != 0) {
-            inny_obok = inny_obok || naraz > 1;
+            inny_zaczal = true;
           } else if (watki > 1) {
             // The first read waits for another to begin beside it: a run that reads one
             // chunk at a time never lets one, and the wait ends with nothing seen.
-            for (int i = 0; i < 10'000 && naraz < 2; ++i) {
+            for (int i = 0; i < 10'000 && !inny_zaczal; ++i) {
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            inny_obok = inny_obok || naraz > 1;
+            inny_obok = inny_zaczal.load();
           }
           p.numer = static_cast<int>(numer);
           --naraz;

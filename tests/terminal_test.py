@@ -337,8 +337,7 @@ class KeyRead(unittest.TestCase):
             s.read_until(b"$ ")
             s.output = b""
             s.send(b"fg\n")
-            s.read_until(b"fg\r\n")
-            s.settle()
+            s.settle()  # going on again, in key mode
         shown = s.read_until(PROMPT)
         self.assertNotIn(b"Kompresuj", shown, "the menu was shown again")
         s.send(b"q")
