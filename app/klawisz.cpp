@@ -1,9 +1,12 @@
 #include "app/klawisz.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+
+#include "common/utf8.hpp"
 
 namespace zgniotek {
 
@@ -11,22 +14,10 @@ namespace {
 
 constexpr unsigned char kEscape = 0x1B;
 
-// Bytes a UTF-8 character takes, judged by its first byte; 1 for anything else.
-std::size_t dlugoscUtf8(unsigned char pierwszy) {
-  if (pierwszy >= 0xC2 && pierwszy <= 0xDF) {
-    return 2;
-  }
-  if (pierwszy >= 0xE0 && pierwszy <= 0xEF) {
-    return 3;
-  }
-  if (pierwszy >= 0xF0 && pierwszy <= 0xF4) {
-    return 4;
-  }
-  return 1;
-}
-
 bool znakKompletny(std::string_view bajty) {
-  const std::size_t potrzeba = dlugoscUtf8(static_cast<unsigned char>(bajty[0]));
+  // A byte that leads no character is a key of its own.
+  const std::size_t potrzeba =
+      std::max<std::size_t>(dlugoscZnakuUtf8(static_cast<unsigned char>(bajty[0])), 1);
   if (bajty.size() >= potrzeba) {
     return true;
   }

@@ -162,12 +162,6 @@ bool dokoncz(Miejsce& m) noexcept {
   return usuniety;
 }
 
-// The directory part of the path `sciezka`, with its slash; empty in the current directory.
-std::string katalogZ(const char* sciezka) {
-  const char* const ukosnik = std::strrchr(sciezka, '/');
-  return ukosnik == nullptr ? std::string() : std::string(sciezka, ukosnik + 1);
-}
-
 void zapiszNazwe(std::array<char, kMaksSciezki>& dokad, const std::string& nazwa) {
   std::memcpy(dokad.data(), nazwa.c_str(), nazwa.size() + 1);
 }
@@ -416,7 +410,7 @@ bool PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
       break;
     }
     const char* const cel = miejsca[static_cast<std::size_t>(plik->miejsce_)].cel.data();
-    const std::string katalog = katalogZ(cel);
+    const std::string katalog = system::katalogZ(cel);
     if (std::find(utrwalone.begin(), utrwalone.end(), katalog) != utrwalone.end()) {
       continue;
     }

@@ -30,6 +30,13 @@ inline std::size_t doStrony(const char* adres, std::uint64_t pozycja) {
   return static_cast<std::size_t>((pozycja - reinterpret_cast<std::uintptr_t>(adres)) % kStrona);
 }
 
+// The directory part of the path `sciezka`, with its slash; empty for a name in the current
+// directory.
+inline std::string katalogZ(const std::string& sciezka) {
+  const std::size_t ukosnik = sciezka.rfind('/');
+  return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik + 1);
+}
+
 // Whether `nazwa`, links followed, is a directory.
 bool jestKatalogiem(const char* nazwa);
 

@@ -39,12 +39,6 @@ mode_t uprawnieniaDla(const char* nazwa) {
   return 0666 & ~maska;
 }
 
-// The directory part of `sciezka`, with its slash; empty for a name in the current directory.
-std::string katalogZ(const std::string& sciezka) {
-  const std::size_t ukosnik = sciezka.rfind('/');
-  return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik + 1);
-}
-
 // `sciezka` with its directory part resolved to the directory's own path, as the system
 // reaches it: a chain of links then stays as short as its last step, however long the texts
 // of the links put together. Unchanged where that directory is not there (a dangling link,

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/utf8.hpp"
+
 namespace zgniotek {
 
 namespace {
@@ -19,20 +21,6 @@ constexpr int kIle = 12;
 constexpr int kUdzial = 9;
 constexpr int kDlugosc = 8;
 constexpr std::size_t kPrzedKodem = kWartosc + kZnak + kIle + kUdzial + kDlugosc + 2;
-
-// How many bytes the UTF-8 character led by `bajt` has, 0 when it leads none.
-std::size_t dlugoscUtf8(unsigned char bajt) {
-  if (bajt >= 0xC2 && bajt <= 0xDF) {
-    return 2;
-  }
-  if (bajt >= 0xE0 && bajt <= 0xEF) {
-    return 3;
-  }
-  if (bajt >= 0xF0 && bajt <= 0xF4) {
-    return 4;
-  }
-  return 0;
-}
 
 // Whether `bajt` may follow the bytes `przed` of a character, as UTF-8 allows: no overlong
 // forms, no surrogates, nothing past U+10FFFF.
@@ -111,7 +99,7 @@ void ZnakiUtf8::dodaj(std::string_view bajty) {
       sekwencja_.clear();  // a broken character: its bytes belong to none
     }
     if (sekwencja_.empty()) {
-      potrzeba_ = dlugoscUtf8(bajt);
+      potrzeba_ = dlugoscZnakuUtf8(bajt);
       if (potrzeba_ == 0) {
         continue;
       }

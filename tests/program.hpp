@@ -81,31 +81,6 @@ class Uruchomienie : public testing::Test {
     return pid;
   }
 
-  // Runs the program as another run beside those of the test, with `klawisze` from a file of
-  // its own and its error stream into `bledy`; what it prints goes nowhere.
-  pid_t uruchomObok(const std::string& klawisze, const fs::path& bledy) {
-    const fs::path wejscie = korzen_ / ("klawisze-" + klawisze);
-    if (!fs::exists(wejscie)) {
-      std::ofstream(wejscie, std::ios::binary) << klawisze;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (std::freopen(wejscie.c_str(), "rb", stdin) == nullptr ||
-          std::freopen("/dev/null", "wb", stdout) == nullptr ||
-          std::freopen(bledy.c_str(), "wb", stderr) == nullptr || chdir(praca_.c_str()) != 0) {
-        _exit(127);
-      }
-      std::vector<char*> argumenty;
-      for (std::string& slowo : polecenie_) {
-        argumenty.push_back(slowo.data());
-      }
-      argumenty.push_back(nullptr);
-      execvp(argumenty[0], argumenty.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
   Wynik koniec(pid_t pid) {
     int stan = 0;
     waitpid(pid, &stan, 0);
