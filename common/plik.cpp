@@ -78,16 +78,9 @@ bool krokPrzejdzie() {
   return false;
 }
 
-bool cofniecieWyjdzie() {
-  if (cofniecia_zawodza) {
-    errno = kod_awarii;
-    return false;
-  }
-  return true;
-}
-
-bool usuniecieWyjdzie() {
-  if (usuniecia_zawodza) {
+// False, with the test's errno, when the test makes steps of this kind fail (`zawodza`).
+bool przejdzie(bool zawodza) {
+  if (zawodza) {
     errno = kod_awarii;
     return false;
   }
@@ -115,12 +108,12 @@ Cofniecie cofnij(Miejsce& m) noexcept {
       system::usun(m.tymczasowy.data());
       break;
     case utworzony:
-      if (!cofniecieWyjdzie() || !system::usun(m.cel.data())) {
+      if (!przejdzie(cofniecia_zawodza) || !system::usun(m.cel.data())) {
         wynik = Cofniecie::nowy_bez_wczesniejszego;
       }
       break;
     case zamieniony:
-      if (!cofniecieWyjdzie() || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
+      if (!przejdzie(cofniecia_zawodza) || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
         m.kopia = m.tymczasowy;
         wynik = Cofniecie::nowy_zostal;
       }
@@ -130,13 +123,13 @@ Cofniecie cofnij(Miejsce& m) noexcept {
       system::usun(m.kopia.data());
       break;
     case odlozony:
-      if (!cofniecieWyjdzie() || !system::przenies(m.kopia.data(), m.cel.data())) {
+      if (!przejdzie(cofniecia_zawodza) || !system::przenies(m.kopia.data(), m.cel.data())) {
         wynik = Cofniecie::brak_celu;
       }
       system::usun(m.tymczasowy.data());
       break;
     case przeniesiony:
-      if (!cofniecieWyjdzie() || !system::przenies(m.kopia.data(), m.cel.data())) {
+      if (!przejdzie(cofniecia_zawodza) || !system::przenies(m.kopia.data(), m.cel.data())) {
         wynik = Cofniecie::nowy_zostal;
       }
       break;
@@ -155,7 +148,7 @@ bool dokoncz(Miejsce& m) noexcept {
     m.kopia = m.tymczasowy;
   }
   if (m.etap == zamieniony || m.etap == przeniesiony) {
-    usuniety = usuniecieWyjdzie() && system::usun(m.kopia.data());
+    usuniety = przejdzie(usuniecia_zawodza) && system::usun(m.kopia.data());
   }
   m.etap = wolne;
   m.zatwierdzony = 0;
