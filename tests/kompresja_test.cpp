@@ -209,6 +209,7 @@ struct Zmiana {
   std::string pierwszy;              // what the census reads
   std::optional<std::string> drugi;  // what the writer reads; nullopt: no change
   bool przez_zamiane;
+  bool w_trakcie = false;  // while the writer reads it, not before it opens it
 };
 
 void PrintTo(const Zmiana& z, std::ostream* os) {
@@ -229,6 +230,14 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
     std::ofstream(korzen_ / "zmiana", std::ios::binary) << *z.drugi;
     ustawienia.push_back("ZMIANA=" + (korzen_ / "zmiana").string());
     ustawienia.push_back(z.przez_zamiane ? "ZMIANA_PRZEZ=zamiane" : "ZMIANA_PRZEZ=zapis");
+    if (z.w_trakcie) {
+      cpu_set_t procesory;
+      if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
+        GTEST_SKIP() << "on one processor the input is read in turn, where the shim cannot "
+                        "change it between reads";
+      }
+      ustawienia.push_back("ZMIANA_KIEDY=odczyt");
+    }
   }
 
   const Wynik wynik = zPodmiana(ustawienia, "1");
@@ -255,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Zmiana{"przestawione_znaki_nowy_plik", "abracadabra\n", "aaaaabbrrcd\n", true},
                     Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", false},
                     Zmiana{"krotszy", "abracadabra\n", "abra\n", false},
-                    Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", false}),
+                    Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", false},
+                    Zmiana{"przestawione_w_trakcie_odczytu", "abracadabra\n", "aaaaabbrrcd\n",
+                           false, true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // A pipe, which could not be read twice and may never end, is refused before it is opened:

@@ -14,7 +14,8 @@
 //   a nearly full file system may, having taken part of it.
 // ZMIANA: the path of a text that takes the place of the input's bytes just before its second
 // opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
-// "zamiane", put there as a new file under the input's name.
+// "zamiane", put there as a new file under the input's name. With ZMIANA_KIEDY="odczyt" it
+// comes at the first read at an offset of that opening instead, while the writer reads.
 // SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one or
 // change names (counted from 1), just before that call is made: a signal at each step of an
 // operation in turn.
@@ -87,6 +88,12 @@ void zanotuj(const std::string& linia) {
   }
 }
 
+// Whether the input changes while the writer reads it rather than before it opens it.
+bool zmianaPrzyOdczycie() {
+  const char* kiedy = std::getenv("ZMIANA_KIEDY");
+  return kiedy != nullptr && std::strcmp(kiedy, "odczyt") == 0;
+}
+
 // Puts the text of ZMIANA in place of the input's bytes.
 void zmienWejscie(const char* nazwa) {
   const char* zmiana = std::getenv("ZMIANA");
@@ -141,6 +148,10 @@ void pauza() {
 template <typename Odczyt>
 ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_t od) {
   static const auto czytaj = prawdziwa<Odczyt>(nazwa);
+  static std::atomic<bool> zmienione{false};
+  if (plik == drugie_wejscie && zmianaPrzyOdczycie() && !zmienione.exchange(true)) {
+    zmienWejscie("plik_do_kompresji.txt");
+  }
   if ((awaria("odczyt_od") && od >= kOdczytOd) ||
       (awaria("drugi_odczyt") && plik == drugie_wejscie)) {
     errno = EIO;
@@ -155,7 +166,7 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
   static const auto otworz = prawdziwa<std::FILE* (*)(const char*, const char*)>("fopen");
   static int otwarcia_wejscia = 0;
   const bool wejscie = std::strcmp(nazwa, "plik_do_kompresji.txt") == 0;
-  if (wejscie && ++otwarcia_wejscia == 2) {
+  if (wejscie && ++otwarcia_wejscia == 2 && !zmianaPrzyOdczycie()) {
     zmienWejscie(nazwa);
   }
   if (std::strcmp(nazwa, "plik_po_kompresji.txt") == 0 && tryb[0] == 'r') {

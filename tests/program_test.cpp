@@ -134,7 +134,9 @@ TEST_F(Program, TabelaBezWejscia) {
 TEST_F(Program, PelneWyjscieToBlad) {
   zapisz("plik_do_kompresji.txt", "abc\n");
   for (const char* argument : {"--help", "--version", "--tabela"}) {
-    const std::string polecenie = std::string(ZGNIOTEK) + " " + argument + " > /dev/full";
+    // In the working directory, where --tabela finds its input and fails only at writing.
+    const std::string polecenie =
+        "cd '" + praca_.string() + "' && " + ZGNIOTEK + " " + argument + " > /dev/full";
     const int stan = std::system(polecenie.c_str());
     EXPECT_TRUE(WIFEXITED(stan) && WEXITSTATUS(stan) == 1) << argument;
   }
