@@ -18,12 +18,17 @@ BuforZapisu::BuforZapisu(Ujscie ujscie, std::size_t zapas)
       pisz_(poczatek_) {}
 
 BuforZapisu::BuforZapisu(PlikDoZapisu& plik, std::size_t zapas)
-    : BuforZapisu([&plik](const char* dane, std::size_t ile) { return plik.zapisz(dane, ile); },
-                  zapas) {}
+    : BuforZapisu([&plik](std::string_view pierwsze,
+                          std::string_view drugie) { return plik.zapisz(pierwsze, drugie); },
+                  zapas) {
+  obok_ = [&plik] { plik.zacznijZaZapisami(); };
+}
 
 bool BuforZapisu::dalej(char* koniec) {
   // A step that wrote past its room has written past the buffer.
   assert(koniec >= pisz_ && static_cast<std::size_t>(koniec - pisz_) <= zapas_);
+  // Steps that wrote after the rest of a part would come before it.
+  assert(reszta_.empty());
   pisz_ = koniec;
   if (pisz_ - poczatek_ < static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
     return true;
@@ -31,12 +36,12 @@ bool BuforZapisu::dalej(char* koniec) {
   return dokoncz();
 }
 
-bool BuforZapisu::oddaj(const char* dane, std::size_t ile) {
-  if (ile == 0) {
+bool BuforZapisu::oddaj(std::string_view pierwsze, std::string_view drugie) {
+  if (pierwsze.empty() && drugie.empty()) {
     return true;
   }
-  przekazane_ += ile;
-  return ujscie_(dane, ile);
+  przekazane_ += pierwsze.size() + drugie.size();
+  return ujscie_(pierwsze, drugie);
 }
 
 void BuforZapisu::zacznijBlok() {
@@ -45,32 +50,44 @@ void BuforZapisu::zacznijBlok() {
   pisz_ = poczatek_;
 }
 
+std::string_view BuforZapisu::czekajace() const {
+  return reszta_.empty() ? std::string_view(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_))
+                         : reszta_;
+}
+
 bool BuforZapisu::dokoncz() {
-  const bool dobrze = oddaj(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_));
+  // The rest of a part handed on comes before anything gathered after it.
+  const std::string_view reszta = std::exchange(reszta_, {});
+  const bool dobrze =
+      oddaj(reszta, std::string_view(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_)));
   zacznijBlok();
   return dobrze;
 }
 
-bool BuforZapisu::przekaz(const char* dane, std::size_t ile) {
-  if (!dokoncz()) {
-    return false;
-  }
-  // Bytes a few past the place of their offset in a page would be copied slowly: those
-  // few go through the buffer, which then starts at the right place.
-  if (zaBlisko(dane)) {
-    return przepisz(dane, ile, false);
-  }
-  const bool dobrze = oddaj(dane, ile);
-  zacznijBlok();
-  return dobrze;
-}
-
-bool BuforZapisu::zaBlisko(const char* dane) const {
-  const std::size_t obok = system::doStrony(dane, przekazane_);
+bool BuforZapisu::zaBlisko(const char* dane, std::uint64_t od) {
+  const std::size_t obok = system::doStrony(dane, od);
   return obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko;
 }
 
-bool BuforZapisu::przepisz(const char* dane, std::size_t ile, bool stronami) {
+bool BuforZapisu::oddajWyrownane() {
+  const auto zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
+  const std::uint64_t granica = (przekazane_ + zebrane) / kWyrownanieZapisu * kWyrownanieZapisu;
+  if (granica <= przekazane_) {
+    return true;
+  }
+  const auto ile = static_cast<std::size_t>(granica - przekazane_);
+  const char* const reszta = poczatek_ + ile;
+  const bool dobrze = oddaj(std::string_view(poczatek_, ile));
+  // At a multiple of a page later, the block starts where it did, before the rest.
+  zacznijBlok();
+  assert(poczatek_ <= reszta);
+  std::memmove(poczatek_, reszta, zebrane - ile);
+  pisz_ = poczatek_ + (zebrane - ile);
+  return dobrze;
+}
+
+bool BuforZapisu::przepisz(const char* dane, std::size_t ile) {
+  przejmijReszte();
   while (ile > 0) {
     const std::size_t czesc =
         std::min(ile, kRozmiarBuforaZapisu - static_cast<std::size_t>(pisz_ - poczatek_));
@@ -78,51 +95,38 @@ bool BuforZapisu::przepisz(const char* dane, std::size_t ile, bool stronami) {
     pisz_ += czesc;
     dane += czesc;
     ile -= czesc;
-    if (!(stronami ? oddajStrony() : dokoncz())) {
+    if (pisz_ - poczatek_ == static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu) &&
+        !oddajWyrownane()) {
       return false;
     }
   }
   return true;
 }
 
-bool BuforZapisu::oddajStrony() {
-  const auto zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
-  const std::size_t strony = zebrane / system::kStrona * system::kStrona;
-  const char* const reszta = poczatek_ + strony;
-  const bool dobrze = oddaj(poczatek_, strony);
-  // Whole pages later, the block starts where it did, before the rest.
-  zacznijBlok();
-  assert(poczatek_ <= reszta);
-  std::memmove(poczatek_, reszta, zebrane - strony);
-  pisz_ = poczatek_ + (zebrane - strony);
-  return dobrze;
+void BuforZapisu::przejmijReszte() {
+  // With a rest waiting the block is empty, and has room for less than the alignment.
+  std::memcpy(pisz_, reszta_.data(), reszta_.size());
+  pisz_ += reszta_.size();
+  reszta_ = {};
 }
 
-bool BuforZapisu::przekazStronami(char* dane, std::size_t ile) {
-  static_assert(kPrzedPrzekazem >= system::kStrona, "a page gathered fits before the data");
+bool BuforZapisu::przekazWyrownane(const char* dane, std::size_t ile) {
+  static_assert(kRozmiarBuforaZapisu >= 2 * kWyrownanieZapisu,
+                "a full block reaches a multiple of the alignment past what it keeps");
   if (ile == 0) {
-    // Not even room before it need be there.
     return true;
   }
-  auto zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
-  if (przekazane_ % system::kStrona != 0 || zebrane >= system::kStrona) {
-    // Written so far otherwise: whole pages from here on.
-    if (!oddajStrony() || przekazane_ % system::kStrona != 0) {
-      return przekaz(dane, ile);
-    }
-    zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
+  const std::string_view czeka = czekajace();
+  const std::uint64_t od = przekazane_ + czeka.size();  // the file offset of `dane`
+  const std::uint64_t granica = (od + ile) / kWyrownanieZapisu * kWyrownanieZapisu;
+  if (granica <= od || zaBlisko(dane, od)) {
+    return przepisz(dane, ile);
   }
-  char* const od = dane - zebrane;
-  if (zaBlisko(od)) {
-    return przepisz(dane, ile, true);
-  }
-  std::memmove(od, poczatek_, zebrane);
-  const std::size_t wszystkie = zebrane + ile;
-  const std::size_t strony = wszystkie / system::kStrona * system::kStrona;
-  const bool dobrze = oddaj(od, strony);
+  const auto do_granicy = static_cast<std::size_t>(granica - od);
+  reszta_ = {};
+  const bool dobrze = oddaj(czeka, std::string_view(dane, do_granicy));
   zacznijBlok();
-  std::memcpy(pisz_, od + strony, wszystkie - strony);
-  pisz_ += wszystkie - strony;
+  reszta_ = std::string_view(dane + do_granicy, ile - do_granicy);
   return dobrze;
 }
 

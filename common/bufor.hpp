@@ -1,9 +1,11 @@
 // Output gathered in memory and handed on a full block at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace zgniotek {
@@ -16,14 +18,21 @@ constexpr std::size_t kRozmiarBuforaZapisu = std::size_t{1} << 20;
 // bounds the room that step needs in the output buffer.
 constexpr std::size_t kBajtowNaKrok = std::size_t{16} << 10;
 
-// Bytes of room before the data handed to BuforZapisu::przekazStronami() (a page).
-constexpr std::size_t kPrzedPrzekazem = 4096;
+// The file offsets, a multiple of which ends each write of BuforZapisu::przekazWyrownane()
+// (256 KiB). The page cache keeps a file so written in pieces of that size, which the kernel
+// fills and sends to the disk much faster than the small pieces that writes beginning and
+// ending anywhere leave: on Linux 6.18 and ext4, 290 MB in writes of 400000 bytes took 70 ms
+// with writeback started as they went, and 55 ms ending at multiples of 256 KiB (64 KiB: 65).
+constexpr std::size_t kWyrownanieZapisu = std::size_t{256} << 10;
 
-// A step writes at pisz() and hands back where it stopped; full blocks go to the sink.
+// A step writes at pisz() and hands back where it stopped; full blocks go to the sink. Parts
+// made elsewhere may follow steps; steps follow a part once dokoncz() or przejmijReszte() has
+// taken its rest.
 class BuforZapisu {
  public:
-  // Takes `ile` bytes at `dane`; false when they could not be written.
-  using Ujscie = std::function<bool(const char* dane, std::size_t ile)>;
+  // Takes the bytes of `pierwsze`, then those of `drugie`, in one write; false when they could
+  // not be written.
+  using Ujscie = std::function<bool(std::string_view pierwsze, std::string_view drugie)>;
 
   // `zapas`: bytes that one step may write at the most.
   BuforZapisu(Ujscie ujscie, std::size_t zapas);
@@ -37,40 +46,71 @@ class BuforZapisu {
   bool dalej(char* koniec);
   // Hands on what is left; false on a failed write.
   bool dokoncz();
-  // Hands on what is gathered, then the `ile` bytes at `dane` as they are, without a copy:
-  // for outputs made elsewhere in large parts. False on a failed write.
-  bool przekaz(const char* dane, std::size_t ile);
-  // The same in whole pages of the file: what is gathered, then the `ile` bytes at `dane` up
-  // to the last page they fill, each write starting a page; the rest waits for the next. The
-  // kPrzedPrzekazem bytes before `dane` are room that it may overwrite, so that what is
-  // gathered goes there without a copy of the rest (where `ile` is 0, `dane` may be null).
+  // The `ile` bytes at `dane` in writes that end where the file offset is a multiple of
+  // kWyrownanieZapisu: what waits and the bytes up to the last such place they reach, in one
+  // write. Their rest waits where it is, without a copy, so the bytes must stay as they are
+  // until the next call of przekazWyrownane() or dokoncz(). Bytes that reach no such place,
+  // or lie a few off the place of their offset in a page, are copied into the buffer instead.
   // False on a failed write.
-  bool przekazStronami(char* dane, std::size_t ile);
+  bool przekazWyrownane(const char* dane, std::size_t ile);
+  // Does here the sink's work that can go beside its writes: for a file, starting the writing
+  // to the disk of what it was given. Any thread may call it while another hands bytes on,
+  // to take that work off the writing thread.
+  void obok() const {
+    if (obok_) {
+      obok_();
+    }
+  }
+  // Takes the rest of the last part handed to przekazWyrownane() into the buffer, so that the
+  // part's own bytes may go: after the last part, and before steps write again.
+  void przejmijReszte();
 
  private:
-  // Hands `ile` bytes to the sink, counting them.
-  bool oddaj(const char* dane, std::size_t ile);
+  // Hands the bytes of both to the sink in one write, counting them.
+  bool oddaj(std::string_view pierwsze, std::string_view drugie = {});
   // Starts an empty block after what has been handed on.
   void zacznijBlok();
-  // Hands on the whole pages gathered and starts a block with the rest.
-  bool oddajStrony();
-  // Whether bytes at `dane` for the next file offset lie a few off the place of that offset
+  // The bytes waiting to be written: the rest of the last part handed on, or what the block
+  // gathered (never both).
+  std::string_view czekajace() const;
+  // Hands on what is gathered up to the last multiple of kWyrownanieZapisu it reaches, and
+  // starts a block with the rest.
+  bool oddajWyrownane();
+  // Whether bytes at `dane` for the file offset `od` lie a few off the place of that offset
   // in a page, which the kernel copies many times slower.
-  bool zaBlisko(const char* dane) const;
-  // Copies the `ile` bytes at `dane` through the buffer, handing on what is gathered each
-  // time it is full: all of it, or its whole pages (`stronami`).
-  bool przepisz(const char* dane, std::size_t ile, bool stronami);
+  static bool zaBlisko(const char* dane, std::uint64_t od);
+  // Copies the `ile` bytes at `dane` through the buffer, after what waits, handing on what
+  // is gathered as oddajWyrownane() does each time the block is full.
+  bool przepisz(const char* dane, std::size_t ile);
 
   // Bytes by which data may be off the place in a page of its file offset and be copied by
-  // the kernel many times slower (31): przekaz() copies such data into the buffer instead.
+  // the kernel many times slower (31): przekazWyrownane() copies such data into the buffer.
   static constexpr std::size_t kZaBlisko = 31;
 
   Ujscie ujscie_;
+  std::function<void()> obok_;          // the sink's work beside its writes, if any
   [[maybe_unused]] std::size_t zapas_;  // read by the assertion of dalej()
   std::vector<char> bufor_;             // a block, the room of a step and a page to place them
   char* poczatek_;                      // where the block being gathered starts
   char* pisz_;
   std::uint64_t przekazane_ = 0;  // bytes handed to the sink: the next one's file offset
+  // The rest of the last part given to przekazWyrownane(), where it is; the block is empty
+  // meanwhile.
+  std::string_view reszta_;
+};
+
+// The buffer a slot's results go to, and the one of its results before: the rest of those
+// handed to BuforZapisu::przekazWyrownane() waits there until the next slot's are handed on,
+// while the slot fills this one.
+class WynikiNaPrzemian {
+ public:
+  // Turns to the other buffer, for the slot's next results.
+  void nastepne() { ktory_ ^= 1U; }
+  std::vector<char>& biezace() { return bufory_[ktory_]; }
+
+ private:
+  std::array<std::vector<char>, 2> bufory_;
+  unsigned ktory_ = 0;
 };
 
 }  // namespace zgniotek

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -316,23 +317,41 @@ PlikDoZapisu::~PlikDoZapisu() {
   porzuc();
 }
 
-bool PlikDoZapisu::zapisz(const char* dane, std::size_t ile) {
+bool PlikDoZapisu::zapisz(std::string_view pierwsze, std::string_view drugie) {
   if (plik_ == nullptr || blad_ != 0) {
     return false;
   }
+  const std::size_t ile = pierwsze.size() + drugie.size();
   przydziel(ile);
   errno = 0;
-  if (std::fwrite(dane, 1, ile, plik_) != ile) {
+  if (!system::zapisz(plik_, pierwsze, drugie)) {
     blad_ = ostatniBlad();
     return false;
   }
-  zapisane_ += ile;
-  // The stretches the writes have left kOdcinkowWstecz behind start on their way to the disk.
-  while ((zaczete_ + (kOdcinkowWstecz + 1) * kOdcinekZapisu) <= zapisane_) {
+  zapisane_.store(zapisane_.load(std::memory_order_relaxed) + ile, std::memory_order_release);
+  if (!zaczyna_kto_inny_.load(std::memory_order_relaxed)) {
+    zacznijZalegle();
+  }
+  return true;
+}
+
+void PlikDoZapisu::zacznijZaZapisami() {
+  zaczyna_kto_inny_.store(true, std::memory_order_relaxed);
+  zacznijZalegle();
+}
+
+// The stretches the writes have left kOdcinkowWstecz behind start on their way to the disk.
+// A thread that finds another at it leaves them to that one.
+void PlikDoZapisu::zacznijZalegle() {
+  const std::unique_lock<std::mutex> zaczynam(zaczynanie_, std::try_to_lock);
+  if (!zaczynam.owns_lock() || plik_ == nullptr) {
+    return;
+  }
+  const std::uint64_t zapisane = zapisane_.load(std::memory_order_acquire);
+  while ((zaczete_ + (kOdcinkowWstecz + 1) * kOdcinekZapisu) <= zapisane) {
     system::zacznijZapis(plik_, zaczete_, kOdcinekZapisu);
     zaczete_ += kOdcinekZapisu;
   }
-  return true;
 }
 
 // Claims the disk space that the next `ile` bytes need, kPrzydzial at a time, past the end of
@@ -340,10 +359,11 @@ bool PlikDoZapisu::zapisz(const char* dane, std::size_t ile) {
 // system refuses (no room for a whole step, a file system without it) the writes go on as
 // they would without, and a lack of room shows in the writes themselves.
 void PlikDoZapisu::przydziel(std::size_t ile) {
-  if (!przydzielaj_ || zapisane_ + ile <= przydzielone_) {
+  const std::uint64_t zapisane = zapisane_.load(std::memory_order_relaxed);
+  if (!przydzielaj_ || zapisane + ile <= przydzielone_) {
     return;
   }
-  const std::uint64_t dlugosc = std::max(kPrzydzial, zapisane_ + ile - przydzielone_);
+  const std::uint64_t dlugosc = std::max(kPrzydzial, zapisane + ile - przydzielone_);
   if (system::przydziel(plik_, przydzielone_, dlugosc)) {
     przydzielone_ += dlugosc;
   } else {
@@ -362,7 +382,7 @@ bool PlikDoZapisu::zamknij() {
   // Gives back the space claimed past the end, also what a refused claim may have taken.
   // The file's bytes are whole either way, so a failure here is no failure of the file.
   if (przydzielone_ != 0 || !przydzielaj_) {
-    system::obetnij(plik_, zapisane_);
+    system::obetnij(plik_, zapisane_.load(std::memory_order_relaxed));
   }
   // The bytes reach the disk before the file can take a name, so that a power cut never
   // leaves a name with a file whose bytes were not written.

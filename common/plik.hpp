@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "common/system.hpp"
 
@@ -74,9 +76,13 @@ class PlikDoZapisu {
   PlikDoZapisu& operator=(const PlikDoZapisu&) = delete;
 
   bool otwarty() const { return plik_ != nullptr; }
-  // Writes all `ile` bytes; false on failure, which sticks.
-  bool zapisz(const char* dane, std::size_t ile);
-  bool zapisz(const std::string& dane) { return zapisz(dane.data(), dane.size()); }
+  // Writes all the bytes of `pierwsze`, then of `drugie`, in one write where the system has
+  // one for both; false on failure, which sticks.
+  bool zapisz(std::string_view pierwsze, std::string_view drugie = {});
+  // Starts the writing to the disk of what the writes have left behind, as zapisz() does by
+  // itself until the first call of this: any thread may call it while another writes, and so
+  // take that work off the writing one.
+  void zacznijZaZapisami();
   // Flushes and closes the temporary file, checking both.
   bool zamknij();
   // Puts the closed temporary file in place of the target.
@@ -109,16 +115,19 @@ class PlikDoZapisu {
 
  private:
   void przydziel(std::size_t ile);
+  void zacznijZalegle();
   void porzuc();
 
   const char* nazwa_;
   int miejsce_ = -1;  // its slot among the files przerwijZapis() sees, -1 when none
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
-  std::uint64_t zapisane_ = 0;      // bytes handed to the file
-  std::uint64_t przydzielone_ = 0;  // bytes of disk claimed for it ahead of the writes
-  std::uint64_t zaczete_ = 0;       // bytes whose writing to the disk has been started
-  bool przydzielaj_ = true;         // false once the system has refused to claim more
+  std::atomic<std::uint64_t> zapisane_{0};  // bytes handed to the file
+  std::uint64_t przydzielone_ = 0;          // bytes of disk claimed for it ahead of the writes
+  std::mutex zaczynanie_;                   // held by the thread starting the writing
+  std::uint64_t zaczete_ = 0;  // bytes whose writing to the disk has been started, under it
+  std::atomic<bool> zaczyna_kto_inny_{false};  // zacznijZaZapisami() has been called
+  bool przydzielaj_ = true;                    // false once the system has refused to claim more
   Cofniecie cofniecie_ = Cofniecie::cofniete;
   std::string pozostalosc_;
   int blad_pozostalosci_ = 0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace zgniotek::system {
@@ -95,6 +96,11 @@ bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 
 // Gives back what the file holds past `dlugosc` bytes.
 void obetnij(std::FILE* plik, std::uint64_t dlugosc);
+
+// Writes all the bytes of `pierwsze`, then of `drugie`, at the stream's place, in one call
+// where the system has one for both, so that the kernel lays them out as one write; false
+// with errno set on failure.
+bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie);
 
 // Starts the writing of the file's bytes `od` to `od + ile` to the disk, without waiting for
 // it; nothing where the system has no such call.

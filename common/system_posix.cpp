@@ -6,8 +6,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -204,6 +206,40 @@ bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
   static_cast<void>(ile);
   return false;
 #endif
+}
+
+bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) {
+  // The stream has no buffer of its own (bezBufora()), so its descriptor takes the bytes.
+  std::array<iovec, 2> czesci{iovec{const_cast<char*>(pierwsze.data()), pierwsze.size()},
+                              iovec{const_cast<char*>(drugie.data()), drugie.size()}};
+  std::size_t zostalo = pierwsze.size() + drugie.size();
+  std::size_t od = 0;  // the first part with bytes still to write
+  while (zostalo > 0) {
+    while (czesci[od].iov_len == 0) {
+      ++od;
+    }
+    const ssize_t zapisane =
+        writev(fileno(plik), czesci.data() + od, static_cast<int>(czesci.size() - od));
+    if (zapisane < 0 && errno == EINTR) {
+      continue;
+    }
+    if (zapisane <= 0) {
+      if (zapisane == 0) {
+        errno = EIO;  // a regular file takes at least a byte or says why not
+      }
+      return false;
+    }
+    // A short write goes on from where it stopped.
+    zostalo -= static_cast<std::size_t>(zapisane);
+    for (auto wziete = static_cast<std::size_t>(zapisane); wziete > 0;) {
+      const std::size_t z_tej = std::min(wziete, czesci[od].iov_len);
+      czesci[od].iov_base = static_cast<char*>(czesci[od].iov_base) + z_tej;
+      czesci[od].iov_len -= z_tej;
+      wziete -= z_tej;
+      od += czesci[od].iov_len == 0 ? 1U : 0U;
+    }
+  }
+  return true;
 }
 
 void obetnij(std::FILE* plik, std::uint64_t dlugosc) {

@@ -169,6 +169,13 @@ bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/)
 
 void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}
 
+bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) {
+  // The text stream turns each line feed into a carriage return and a line feed on its way.
+  errno = 0;
+  return std::fwrite(pierwsze.data(), 1, pierwsze.size(), plik) == pierwsze.size() &&
+         std::fwrite(drugie.data(), 1, drugie.size(), plik) == drugie.size();
+}
+
 void zacznijZapis(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {}
 
 bool utrwal(std::FILE* plik) {

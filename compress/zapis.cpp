@@ -138,7 +138,7 @@ namespace {
 struct PorcjaKodowania {
   Blok blok;                // what the reader read into it
   std::string_view dane;    // the run in it
-  std::vector<char> wynik;  // room before its codes, and the codes; grows to the longest run's
+  WynikiNaPrzemian wyniki;  // the codes; each grows to the longest run's
   std::size_t zapisane = 0;
   std::int64_t bez_wiersza = 0;
 };
@@ -148,15 +148,15 @@ struct PorcjaKodowania {
 void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
   p.zapisane = 0;
   p.bez_wiersza = 0;
+  p.wyniki.nastepne();
+  std::vector<char>& wynik = p.wyniki.biezace();
   // Room for `ile` more bytes after those written, the buffer grown if need be.
-  const auto miejsce = [&p](std::size_t ile) {
-    if (p.wynik.size() < kPrzedPrzekazem + p.zapisane + ile) {
-      p.wynik.resize(kPrzedPrzekazem + p.zapisane + ile);
+  const auto miejsce = [&](std::size_t ile) {
+    if (wynik.size() < p.zapisane + ile) {
+      wynik.resize(p.zapisane + ile);
     }
-    return p.wynik.data() + kPrzedPrzekazem + p.zapisane;
+    return wynik.data() + p.zapisane;
   };
-  // The room before the codes is there even when the run gives none.
-  miejsce(0);
   std::size_t w_kawalku = 0;
   for (std::string_view reszta = p.dane; !reszta.empty();) {
     const std::string_view czesc = reszta.substr(0, kBajtowNaKrok);
@@ -185,13 +185,21 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
                      const std::function<void()>& czekajac) {
   // A slot for each thread.
   std::vector<PorcjaKodowania> porcje(std::max(watki, 1u));
-  return poBlokach(
-      czytnik, porcje, [&](PorcjaKodowania& p) { zakodujPorcje(kody, p); },
+  const bool zakodowane = poBlokach(
+      czytnik, porcje,
+      [&](PorcjaKodowania& p) {
+        // Out of the turns, so that the one writing need not start the disk's writing.
+        bufor.obok();
+        zakodujPorcje(kody, p);
+      },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
-        return bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane);
+        return bufor.przekazWyrownane(p.wyniki.biezace().data(), p.zapisane);
       },
       czekajac);
+  // The last slot's rest outlives the slots in the buffer.
+  bufor.przejmijReszte();
+  return zakodowane;
 }
 
 std::string tekstSlownika(const Tabele& t) {

@@ -495,7 +495,7 @@ namespace {
 struct PorcjaDekodowania {
   Blok blok;                   // what the reader read into it
   std::string_view dane;       // the run in it
-  std::vector<char> wynik;     // room before what it writes, and what it writes
+  WynikiNaPrzemian wyniki;     // what it writes
   std::size_t zapisane = 0;    // bytes of it
   bool przepelnienie = false;  // the accumulator overflowed
   Slowo koniec{};              // the accumulator after the run
@@ -510,11 +510,12 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
   }
   p.dekoder->zacznijOd(poczatek);
   // The buffer only grows: a shorter run leaves it as it is, with nothing to fill again.
-  const std::size_t miejsce = kPrzedPrzekazem + tablica.najwiecejNa(p.dane.size());
-  if (p.wynik.size() < miejsce) {
-    p.wynik.resize(miejsce);
+  std::vector<char>& wynik = p.wyniki.biezace();
+  const std::size_t miejsce = tablica.najwiecejNa(p.dane.size());
+  if (wynik.size() < miejsce) {
+    wynik.resize(miejsce);
   }
-  char* const od = p.wynik.data() + kPrzedPrzekazem;
+  char* const od = wynik.data();
   char* const wyjscie = p.dekoder->dekoduj(p.dane, od);
   p.przepelnienie = wyjscie == nullptr;
   p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - od);
@@ -538,7 +539,12 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
   Dekodowanie wynik = Dekodowanie::gotowe;
   poBlokach(
       czytnik, porcje,
-      [&](PorcjaDekodowania& p) { dekodujPorcje(tablica, p, TablicaDekodowania::kPuste); },
+      [&](PorcjaDekodowania& p) {
+        // Out of the turns, so that the one writing need not start the disk's writing.
+        bufor.obok();
+        p.wyniki.nastepne();
+        dekodujPorcje(tablica, p, TablicaDekodowania::kPuste);
+      },
       [&](PorcjaDekodowania& p) {
         if (stan.dlugosc != 0 || p.przepelnienie) {
           dekodujPorcje(tablica, p, stan);
@@ -548,13 +554,15 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
           }
         }
         stan = p.koniec;
-        if (!bufor.przekazStronami(p.wynik.data() + kPrzedPrzekazem, p.zapisane)) {
+        if (!bufor.przekazWyrownane(p.wyniki.biezace().data(), p.zapisane)) {
           wynik = Dekodowanie::blad_zapisu;
           return false;
         }
         return true;
       },
       czekajac);
+  // The last slot's rest outlives the slots in the buffer.
+  bufor.przejmijReszte();
   return wynik;
 }
 

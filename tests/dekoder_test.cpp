@@ -322,6 +322,24 @@ TEST(Dekodowanie, WatkiDajaToCoRegula) {
   EXPECT_GT(lf_w_kodzie, 1000);
 }
 
+// Runs that decode to more than the writes' alignment are written from their slots, and
+// the rest of each waits there while the next run decodes: what comes out is whole, on one
+// thread as on several.
+TEST(Dekodowanie, DlugiePorcjeWracajaCale) {
+  std::mt19937_64 losuj(256);
+  const auto t = test::tabeleZKodami("ab\n", {"0", "10", "11"});
+  std::string skompresowany;
+  while (skompresowany.size() < 3 * kWyrownanieZapisu * 4) {
+    skompresowany += losuj() % 50 == 0 ? "11" : losuj() % 2 == 0 ? "0" : "10";
+  }
+  const Wynik wzorzec = test::dekodujWzorcowo(*t, skompresowany);
+  for (const unsigned watki : {1u, 2u, 3u}) {
+    // Compared whole: a difference of megabytes would fill the log.
+    ASSERT_TRUE(dekodujWatkami(*t, skompresowany, watki, kWyrownanieZapisu * 3, true) == wzorzec)
+        << watki << " threads";
+  }
+}
+
 TEST(Dekodowanie, NajwiecejNaBajt) {
   EXPECT_EQ(TablicaDekodowania(*slownikZTekstu(kAbracadabra)).najwiecejNaBajt(), 1u);
   EXPECT_EQ(TablicaDekodowania(*slownikZTekstu("")).najwiecejNaBajt(), 1u);

@@ -61,8 +61,8 @@ inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsi
 
   const TablicaKodow kody(*pliki.tabele);
   BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) {
-        pliki.skompresowany.append(dane, ile);
+      [&](std::string_view pierwsze, std::string_view drugie) {
+        pliki.skompresowany.append(pierwsze).append(drugie);
         return true;
       },
       najwiecejNaKrok(kody));
@@ -87,8 +87,8 @@ inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, s
   const TablicaDekodowania tablica(t);
   Dekompresja wynik{Dekodowanie::gotowe, false, {}};
   BuforZapisu bufor(
-      [&](const char* dane, std::size_t ile) {
-        wynik.tekst.append(dane, ile);
+      [&](std::string_view pierwsze, std::string_view drugie) {
+        wynik.tekst.append(pierwsze).append(drugie);
         return true;
       },
       tablica.najwiecejNaKrok());

@@ -252,6 +252,24 @@ TEST(Kodowanie, WatkiDajaTeSamePliki) {
   EXPECT_GT(ponad_sto, 20);
 }
 
+// Runs whose codes come to more than the writes' alignment are written from their slots, and
+// the rest of each waits there while the next run is encoded: the files are those of the
+// plain rules, on one thread as on several.
+TEST(Kodowanie, DlugiePorcjeDajaTeSamePliki) {
+  std::mt19937_64 losuj(128);
+  std::string tekst;
+  while (tekst.size() < 2 * kWyrownanieZapisu * 4) {
+    tekst += losuj() % 40 == 0 ? '\n' : static_cast<char>('a' + losuj() % 5);
+  }
+  const test::KompresjaWzorcowa wzorzec = test::kompresujWzorcowo(tekst, 100);
+  for (const unsigned watki : {1u, 2u, 3u}) {
+    const test::PlikiKompresji pliki = test::skompresuj(tekst, kWyrownanieZapisu * 2, watki, true);
+    ASSERT_TRUE(pliki.zapisane);
+    // Compared whole: a difference of megabytes would fill the log.
+    ASSERT_TRUE(pliki.skompresowany == wzorzec.skompresowany) << watki << " threads";
+  }
+}
+
 // What the program shows and writes for `tekst`: the two listings, as the census and the code
 // construction print them, the compressed file and the dictionary.
 test::KompresjaWzorcowa kompresja(const std::string& tekst, std::size_t blok) {
