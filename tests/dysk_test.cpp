@@ -243,6 +243,52 @@ TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
   }
 }
 
+// A system that takes fewer bytes per write than it is given, and interrupts some writes
+// before they begin, still gets every byte of the outputs, once.
+TEST_F(Program, KrotkieZapisyDajaCalePliki) {
+  std::string tekst;
+  while (tekst.size() < 3'000'000) {
+    tekst += "zazolc gesla jazn " + std::to_string(tekst.size() % 7919) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", tekst);
+  ASSERT_EQ(uruchom("1").bledy, "");
+  const std::string skompresowany = odczytaj("plik_po_kompresji.txt");
+  const std::string slownik = odczytaj("slownik.txt");
+  ASSERT_EQ(zAwaria("krotki_zapis", "1").bledy, "");
+  EXPECT_TRUE(odczytaj("plik_po_kompresji.txt") == skompresowany);
+  EXPECT_EQ(odczytaj("slownik.txt"), slownik);
+  ASSERT_EQ(zAwaria("krotki_zapis", "2").bledy, "");
+  EXPECT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst);
+}
+
+// The writing of a long output to the disk starts as the writes go: each 8 MiB stretch once,
+// in order, once the writes are two stretches past it, and all before the final flush.
+TEST_F(Program, ZapisNaDyskZaczynaSieZaZapisami) {
+  constexpr std::uint64_t kOdcinek = std::uint64_t{8} << 20;
+  std::string tekst;
+  while (tekst.size() < 12'000'000) {
+    tekst += "zazolc gesla jazn " + std::to_string(tekst.size() % 7919) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", tekst);
+  ASSERT_EQ(zPodmiana({"WYWOLANIA=" + (korzen_ / "wywolania").string()}, "1").bledy, "");
+  const std::uint64_t dlugosc = odczytaj("plik_po_kompresji.txt").size();
+  ASSERT_GT(dlugosc, 5 * kOdcinek) << "the text is too short for the test";
+  std::vector<std::string> oczekiwane;
+  for (std::uint64_t od = 0; od + 3 * kOdcinek <= dlugosc; od += kOdcinek) {
+    oczekiwane.push_back("sync_file_range plik_po_kompresji.txt.XXXXXX " + std::to_string(od) +
+                         " " + std::to_string(kOdcinek));
+  }
+  oczekiwane.push_back("fdatasync plik_po_kompresji.txt.XXXXXX " + std::to_string(dlugosc));
+  std::vector<std::string> zaczete;
+  for (const std::string& linia : wywolania(korzen_ / "wywolania")) {
+    if (linia.find("plik_po_kompresji.txt.XXXXXX") != std::string::npos &&
+        (linia.starts_with("sync_file_range") || linia.starts_with("fdatasync"))) {
+      zaczete.push_back(linia);
+    }
+  }
+  EXPECT_EQ(zaczete, oczekiwane);
+}
+
 // The working directory on a small tmpfs, which the operations fill up.
 class PelnyDysk : public Program {
  protected:

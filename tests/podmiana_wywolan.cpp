@@ -11,7 +11,9 @@
 // - "fsync": every flush of a directory fails with EIO;
 // - "unlink": every removal of a file fails with EIO;
 // - "fallocate": every claim of disk space claims it and then says it could not (ENOSPC), as
-//   a nearly full file system may, having taken part of it.
+//   a nearly full file system may, having taken part of it;
+// - "krotki_zapis": every write of several parts (writev) takes fewer bytes than it is given,
+//   from none to kKrotkiZapis, and one in kCoPrzerwany is interrupted (EINTR) before any.
 // ZMIANA: the path of a text that takes the place of the input's bytes just before its second
 // opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
 // "zamiane", put there as a new file under the input's name. With ZMIANA_KIEDY="odczyt" it
@@ -23,14 +25,17 @@
 // each change of names, which widens the moments in which two runs could meet.
 // WYWOLANIA: the path of a file that gets a line for each flush of a file's bytes ("fdatasync
 // NAME SIZE"), each change of names ("rename FROM TO", "exchange A B"), each flush of a
-// directory ("fsync DIR") and each removal ("unlink NAME"), names relative to the current
+// directory ("fsync DIR"), each removal ("unlink NAME") and each start of the writing of a
+// stretch to the disk ("sync_file_range NAME OFFSET BYTES"), names relative to the current
 // directory where they are in it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -43,6 +48,11 @@ namespace {
 
 // The offset from which reads at an offset fail (1 MiB): past the first blocks.
 constexpr off_t kOdczytOd = off_t{1} << 20;
+
+// Bytes that a shortened write takes at the most (70000), and the writes of which one is
+// interrupted (7).
+constexpr std::size_t kKrotkiZapis = 70000;
+constexpr unsigned kCoPrzerwany = 7;
 
 // The descriptor of the input's second opening, -1 until then.
 int drugie_wejscie = -1;
@@ -250,4 +260,34 @@ extern "C" int unlink(const char* nazwa) {
     return -1;
   }
   return prawdziwa<int (*)(const char*)>("unlink")(nazwa);
+}
+
+extern "C" ssize_t writev(int fd, const struct iovec* czesci, int ile) {
+  static const auto zapisz = prawdziwa<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  if (!awaria("krotki_zapis")) {
+    return zapisz(fd, czesci, ile);
+  }
+  static std::atomic<unsigned> zapisow{0};
+  const unsigned ktory = ++zapisow;
+  if (ktory % kCoPrzerwany == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  // The parts cut after a number of bytes that changes from write to write, at least one.
+  std::size_t zostalo = 1 + (ktory * 40503U) % kKrotkiZapis;
+  struct iovec krotsze[8];
+  int krotszych = 0;
+  for (int i = 0; i < ile && i < 8 && zostalo > 0; ++i) {
+    krotsze[krotszych] = czesci[i];
+    krotsze[krotszych].iov_len = std::min(czesci[i].iov_len, zostalo);
+    zostalo -= krotsze[krotszych].iov_len;
+    ++krotszych;
+  }
+  return zapisz(fd, krotsze, krotszych);
+}
+
+extern "C" int sync_file_range(int fd, off64_t od, off64_t ile, unsigned int flagi) {
+  zanotuj("sync_file_range " + sciezka(fd) + " " + std::to_string(od) + " " + std::to_string(ile));
+  return prawdziwa<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range")(fd, od, ile,
+                                                                                    flagi);
 }
