@@ -104,6 +104,9 @@ bool BuforZapisu::przepisz(const char* dane, std::size_t ile) {
 }
 
 void BuforZapisu::przejmijReszte() {
+  if (reszta_.empty()) {
+    return;
+  }
   // With a rest waiting the block is empty, and has room for less than the alignment.
   std::memcpy(pisz_, reszta_.data(), reszta_.size());
   pisz_ += reszta_.size();

@@ -81,6 +81,7 @@ TEST(BuforZapisu, WyrownaneZaZebranymiWKolejnosci) {
       }
       oczekiwane.append(dane, kDuzo);
       ASSERT_TRUE(bufor.przekazWyrownane(dane, kDuzo));
+      bufor.przejmijReszte();
       char* pisz = bufor.pisz();
       std::memcpy(pisz, "koniec", 6);
       oczekiwane += "koniec";
