@@ -26,7 +26,8 @@ checks that its counts and its round trip are exact, and another of one line tak
 over, whose letter occurs more than 2^32 times (they need about 35 GB of disk).
 
 Every output file is removed and the disk synced before each timed run, for zgniotek and for
-cat alike, so both write new files. The peak memory is the kernel's high-water mark of the
+cat alike, so both write new files. Each run of zgniotek is followed by one of each of its
+floors, so that a ratio compares runs made under the same load of the machine. The peak memory is the kernel's high-water mark of the
 program itself, read while it waits for its closing key. The work happens in the build
 directory (or --work), on the disk being measured.
 """
@@ -119,19 +120,6 @@ def remove(directory, names):
             os.remove(path)
 
 
-def median_of(runs, measure):
-    return statistics.median(measure() for _ in range(runs))
-
-
-def medians_of(runs, measure):
-    """The medians of the wall seconds and of the user and the system seconds of `runs` runs
-    of zgniotek."""
-    times = [measure() for _ in range(runs)]
-    return (statistics.median(wall for wall, _ in times),
-            (statistics.median(user for _, (user, _) in times),
-             statistics.median(system for _, (_, system) in times)))
-
-
 def bench_file(path, program, runs, work, floor_program):
     """Times compression and decompression of `path`; returns the figures."""
     directory = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
@@ -171,22 +159,34 @@ def bench_file(path, program, runs, work, floor_program):
 
         result = {"file": path, "size": size,
                   "compressed": os.path.getsize(os.path.join(directory, COMPRESSED))}
-        result["compress"], result["compress_cpu"] = medians_of(runs, compress)
-        result["compress_floor"] = median_of(runs, lambda: timed_shell(
-            compress_floor, directory, ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
-        result["compress_tight"] = median_of(runs, lambda: timed_shell(
-            f"{floor_program} {compress_tight}", directory,
-            ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
-        result["compress_durable"] = median_of(runs, lambda: timed_shell(
-            f"{floor_program} -t {compress_tight}", directory,
-            ["kopia." + COMPRESSED, "kopia." + DICTIONARY]))
-        result["decompress"], result["decompress_cpu"] = medians_of(runs, decompress)
-        result["decompress_floor"] = median_of(runs, lambda: timed_shell(
-            decompress_floor, directory, ["kopia." + OUTPUT]))
-        result["decompress_tight"] = median_of(runs, lambda: timed_shell(
-            f"{floor_program} {decompress_tight}", directory, ["kopia." + OUTPUT]))
-        result["decompress_durable"] = median_of(runs, lambda: timed_shell(
-            f"{floor_program} -t {decompress_tight}", directory, ["kopia." + OUTPUT]))
+        compress_outputs = ["kopia." + COMPRESSED, "kopia." + DICTIONARY]
+        decompress_outputs = ["kopia." + OUTPUT]
+        # Each run of zgniotek is followed at once by a run of each of its floors, so that the
+        # ratios compare runs made under the same load of the machine, which drifts.
+        for name, run, floors in (
+                ("compress", compress, [
+                    ("_floor", lambda: timed_shell(compress_floor, directory, compress_outputs)),
+                    ("_tight", lambda: timed_shell(f"{floor_program} {compress_tight}",
+                                                   directory, compress_outputs)),
+                    ("_durable", lambda: timed_shell(f"{floor_program} -t {compress_tight}",
+                                                     directory, compress_outputs))]),
+                ("decompress", decompress, [
+                    ("_floor", lambda: timed_shell(decompress_floor, directory,
+                                                   decompress_outputs)),
+                    ("_tight", lambda: timed_shell(f"{floor_program} {decompress_tight}",
+                                                   directory, decompress_outputs)),
+                    ("_durable", lambda: timed_shell(f"{floor_program} -t {decompress_tight}",
+                                                     directory, decompress_outputs))])):
+            times, floor_times = [], {suffix: [] for suffix, _ in floors}
+            for _ in range(runs):
+                times.append(run())
+                for suffix, floor in floors:
+                    floor_times[suffix].append(floor())
+            result[name] = statistics.median(wall for wall, _ in times)
+            result[name + "_cpu"] = (statistics.median(user for _, (user, _) in times),
+                                     statistics.median(system for _, (_, system) in times))
+            for suffix, measured in floor_times.items():
+                result[name + suffix] = statistics.median(measured)
         result["memory"] = max(peak_memory(program, b"1", directory),
                                peak_memory(program, b"2", directory))
         return result
