@@ -133,4 +133,19 @@ bool BuforZapisu::przekazWyrownane(const char* dane, std::size_t ile) {
   return dobrze;
 }
 
+char* MiejsceWynikow::zapewnij(std::size_t ile, std::size_t zachowane) {
+  if (ile > rozmiar_) {
+    // Twice as much at least, so that a room grown step by step is copied only a few times;
+    // new char[] leaves the bytes as the system gave them.
+    const std::size_t nowy = std::max(ile, 2 * rozmiar_);
+    std::unique_ptr<char[]> wieksze(new char[nowy]);
+    if (zachowane != 0) {
+      std::memcpy(wieksze.get(), dane_.get(), zachowane);
+    }
+    dane_ = std::move(wieksze);
+    rozmiar_ = nowy;
+  }
+  return dane_.get();
+}
+
 }  // namespace zgniotek

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -99,17 +100,31 @@ class BuforZapisu {
   std::string_view reszta_;
 };
 
-// The buffer a slot's results go to, and the one of its results before: the rest of those
+// Room for a slot's results that only grows and is never filled ahead: what the system
+// gives and no result has written yet takes no memory, so a slot sized for the worst case
+// takes what its longest results take.
+class MiejsceWynikow {
+ public:
+  char* dane() { return dane_.get(); }
+  // Room for `ile` bytes at least, the first `zachowane` kept.
+  char* zapewnij(std::size_t ile, std::size_t zachowane = 0);
+
+ private:
+  std::unique_ptr<char[]> dane_;
+  std::size_t rozmiar_ = 0;
+};
+
+// The room a slot's results go to, and the one of its results before: the rest of those
 // handed to BuforZapisu::przekazWyrownane() waits there until the next slot's are handed on,
 // while the slot fills this one.
 class WynikiNaPrzemian {
  public:
-  // Turns to the other buffer, for the slot's next results.
+  // Turns to the other room, for the slot's next results.
   void nastepne() { ktory_ ^= 1U; }
-  std::vector<char>& biezace() { return bufory_[ktory_]; }
+  MiejsceWynikow& biezace() { return miejsca_[ktory_]; }
 
  private:
-  std::array<std::vector<char>, 2> bufory_;
+  std::array<MiejsceWynikow, 2> miejsca_;
   unsigned ktory_ = 0;
 };
 

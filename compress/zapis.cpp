@@ -138,7 +138,7 @@ namespace {
 struct PorcjaKodowania {
   Blok blok;                // what the reader read into it
   std::string_view dane;    // the run in it
-  WynikiNaPrzemian wyniki;  // the codes; each grows to the longest run's
+  WynikiNaPrzemian wyniki;  // the codes; each room grows to the longest run's
   std::size_t zapisane = 0;
   std::int64_t bez_wiersza = 0;
 };
@@ -149,13 +149,10 @@ void zakodujPorcje(const TablicaKodow& kody, PorcjaKodowania& p) {
   p.zapisane = 0;
   p.bez_wiersza = 0;
   p.wyniki.nastepne();
-  std::vector<char>& wynik = p.wyniki.biezace();
-  // Room for `ile` more bytes after those written, the buffer grown if need be.
+  MiejsceWynikow& wynik = p.wyniki.biezace();
+  // Room for `ile` more bytes after those written, grown if need be.
   const auto miejsce = [&](std::size_t ile) {
-    if (wynik.size() < p.zapisane + ile) {
-      wynik.resize(p.zapisane + ile);
-    }
-    return wynik.data() + p.zapisane;
+    return wynik.zapewnij(p.zapisane + ile, p.zapisane) + p.zapisane;
   };
   std::size_t w_kawalku = 0;
   for (std::string_view reszta = p.dane; !reszta.empty();) {
@@ -194,7 +191,7 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
       },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
-        return bufor.przekazWyrownane(p.wyniki.biezace().data(), p.zapisane);
+        return bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane);
       },
       czekajac);
   // The last slot's rest outlives the slots in the buffer.

@@ -509,13 +509,8 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
     p.dekoder = std::make_unique<Dekoder>(tablica);
   }
   p.dekoder->zacznijOd(poczatek);
-  // The buffer only grows: a shorter run leaves it as it is, with nothing to fill again.
-  std::vector<char>& wynik = p.wyniki.biezace();
-  const std::size_t miejsce = tablica.najwiecejNa(p.dane.size());
-  if (wynik.size() < miejsce) {
-    wynik.resize(miejsce);
-  }
-  char* const od = wynik.data();
+  // Room for the run's worst case, which takes memory only where it is written.
+  char* const od = p.wyniki.biezace().zapewnij(tablica.najwiecejNa(p.dane.size()));
   char* const wyjscie = p.dekoder->dekoduj(p.dane, od);
   p.przepelnienie = wyjscie == nullptr;
   p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - od);
@@ -554,7 +549,7 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
           }
         }
         stan = p.koniec;
-        if (!bufor.przekazWyrownane(p.wyniki.biezace().data(), p.zapisane)) {
+        if (!bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane)) {
           wynik = Dekodowanie::blad_zapisu;
           return false;
         }
