@@ -52,6 +52,15 @@ std::vector<std::string> wywolania(const fs::path& plik) {
   return linie;
 }
 
+// Numbered lines of a pangram, at least `bajtow` bytes of them.
+std::string tekstLinii(std::size_t bajtow) {
+  std::string tekst;
+  while (tekst.size() < bajtow) {
+    tekst += "zazolc gesla jazn " + std::to_string(tekst.size() % 7919) + "\n";
+  }
+  return tekst;
+}
+
 std::string rozmiar(const std::string& tresc) {
   return std::to_string(tresc.size());
 }
@@ -220,10 +229,7 @@ TEST_F(Program, NieusunietyWczesniejszyPlikJestNazwany) {
 // Disk space claimed ahead of the writes is given back: each output holds about its bytes,
 // short and long ones, whatever the file system claims at once.
 TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
-  std::string wejscie;
-  while (wejscie.size() < 3'000'000) {
-    wejscie += "zazolc gesla jazn " + std::to_string(wejscie.size() % 7919) + "\n";
-  }
+  const std::string wejscie = tekstLinii(3'000'000);
   // Also where the system took the space it was asked for and then refused it.
   for (const auto& [tekst, ustawienia] :
        std::vector<std::pair<std::string, std::vector<std::string>>>{
@@ -246,10 +252,7 @@ TEST_F(Program, PlikiZajmujaTylkoSwojeBajty) {
 // A system that takes fewer bytes per write than it is given, and interrupts some writes
 // before they begin, still gets every byte of the outputs, once.
 TEST_F(Program, KrotkieZapisyDajaCalePliki) {
-  std::string tekst;
-  while (tekst.size() < 3'000'000) {
-    tekst += "zazolc gesla jazn " + std::to_string(tekst.size() % 7919) + "\n";
-  }
+  const std::string tekst = tekstLinii(3'000'000);
   zapisz("plik_do_kompresji.txt", tekst);
   ASSERT_EQ(uruchom("1").bledy, "");
   const std::string skompresowany = odczytaj("plik_po_kompresji.txt");
@@ -265,10 +268,7 @@ TEST_F(Program, KrotkieZapisyDajaCalePliki) {
 // in order, once the writes are two stretches past it, and all before the final flush.
 TEST_F(Program, ZapisNaDyskZaczynaSieZaZapisami) {
   constexpr std::uint64_t kOdcinek = std::uint64_t{8} << 20;
-  std::string tekst;
-  while (tekst.size() < 12'000'000) {
-    tekst += "zazolc gesla jazn " + std::to_string(tekst.size() % 7919) + "\n";
-  }
+  const std::string tekst = tekstLinii(12'000'000);
   zapisz("plik_do_kompresji.txt", tekst);
   ASSERT_EQ(zPodmiana({"WYWOLANIA=" + (korzen_ / "wywolania").string()}, "1").bledy, "");
   const std::uint64_t dlugosc = odczytaj("plik_po_kompresji.txt").size();
