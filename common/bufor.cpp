@@ -126,7 +126,6 @@ bool BuforZapisu::przekazWyrownane(const char* dane, std::size_t ile) {
     return przepisz(dane, ile);
   }
   const auto do_granicy = static_cast<std::size_t>(granica - od);
-  reszta_ = {};
   const bool dobrze = oddaj(czeka, std::string_view(dane, do_granicy));
   zacznijBlok();
   reszta_ = std::string_view(dane + do_granicy, ile - do_granicy);
