@@ -169,9 +169,6 @@ std::uint64_t TablicaDekodowania::skok(const std::vector<Pierwszy>& pierwsze,
     reszta >>= pierwszy.dlugosc;
     zostalo -= pierwszy.dlugosc;
   }
-  if (wynik.ile == 0) {
-    wynik.bity = kBityTablicy;
-  }
   std::array<std::uint8_t, sizeof wynik> bajty{};
   std::memcpy(bajty.data(), &wynik, sizeof wynik);
   return wczytaj64(bajty.data());
@@ -273,28 +270,25 @@ void skoczWiele(const Tablica& t, std::array<Strumien, N>& s) {
     for (std::size_t k = 0; k < N; ++k) {
       bufor[k] = wczytaj64(s[k].bity + (poz[k] >> 3)) >> (poz[k] & 7);
     }
-    bool dalej = true;
+    // A look-up in which no code ends takes no bits and writes nothing, so the ones after
+    // it in the round repeat it: only the last one of each stream needs a look.
+    std::array<std::uint64_t, N> skok{};
     for (int i = 0; i < kSkokowNaOdczyt; ++i) {
-      std::array<std::uint64_t, N> skok{};
       for (std::size_t k = 0; k < N; ++k) {
         skok[k] = skoki[bufor[k] & kMaska];
-        dalej = dalej && Tablica::ileZnakow(skok[k]) != 0;
-      }
-      if (!dalej) [[unlikely]] {
-        for (std::size_t k = 0; k < N; ++k) {
-          if (Tablica::ileZnakow(skok[k]) == 0) {
-            s[k].slowo = t.cel(bufor[k] & kMaska);
-            poz[k] += kBityTablicy;
-          }
-        }
-        break;
-      }
-      for (std::size_t k = 0; k < N; ++k) {
         assert(wyjscie[k] + kNadmiarSkoku <= s[k].koniec);
         zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie[k]), skok[k]);
         wyjscie[k] += Tablica::ileZnakow(skok[k]);
         bufor[k] >>= Tablica::ileBitow(skok[k]);
         poz[k] += Tablica::ileBitow(skok[k]);
+      }
+    }
+    bool dalej = true;
+    for (std::size_t k = 0; k < N; ++k) {
+      if (Tablica::ileZnakow(skok[k]) == 0) [[unlikely]] {
+        s[k].slowo = t.cel(bufor[k] & kMaska);
+        poz[k] += kBityTablicy;
+        dalej = false;
       }
     }
     if (!dalej) {
