@@ -84,6 +84,18 @@ class Pakunek {
     w_rejestrze_ &= 7;
   }
 
+  // Appends the `ile` lowest bits of `nowe` (up to 64); the bits above them are 0. When
+  // the register overflows, what is left of it comes from `nowe`'s top bits.
+  void dopiszDo64(std::uint64_t nowe, unsigned ile) {
+    const std::uint64_t nizsze = rejestr_ | (nowe << w_rejestrze_);
+    const unsigned razem = w_rejestrze_ + ile;
+    zapisz64(bity_, nizsze);
+    bity_ += razem >> 3;
+    // (nowe >> 1) >> (63 - w) is nowe >> (64 - w), 0 for w = 0, without a shift by 64.
+    rejestr_ = razem >= 64 ? (nowe >> 1) >> (63 - w_rejestrze_) : nizsze >> (razem & ~7u);
+    w_rejestrze_ = razem & 7;
+  }
+
   // Appends the code characters of the bytes from `p` to `koniec` one by one; returns the
   // number of bits in all.
   std::size_t dokoncz(const char* p, const char* koniec) {
@@ -117,6 +129,17 @@ __attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzAvx2Bmi2(const char* 
   bity = _pext_u32(wszystkie, wazne);
   return static_cast<unsigned>(std::popcount(wazne));
 }
+
+// The code characters among the 64 bytes at `p`, as bits, the first in the lowest bit;
+// returns how many there are. The comparisons give their masks straight.
+__attribute__((target("avx512f,avx512bw,bmi2,popcnt"))) unsigned zbierzAvx512(const char* p,
+                                                                              std::uint64_t& bity) {
+  const __m512i bajty = _mm512_loadu_si512(p);
+  const std::uint64_t wazne = _mm512_cmpeq_epi8_mask(
+      _mm512_and_si512(bajty, _mm512_set1_epi8(static_cast<char>(0xFE))), _mm512_set1_epi8(0x30));
+  bity = _pext_u64(_mm512_test_epi8_mask(bajty, _mm512_set1_epi8(1)), wazne);
+  return static_cast<unsigned>(std::popcount(wazne));
+}
 #endif
 
 }  // namespace
@@ -145,6 +168,30 @@ __attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujAvx2Bmi2(std::stri
     pakunek.dopisz(nowe, ile);
   }
   return pakunek.dokoncz(p, koniec);
+}
+
+__attribute__((target("avx512f,avx512bw,avx2,bmi2,popcnt"))) std::size_t spakujAvx512(
+    std::string_view znaki, std::uint8_t* bity) {
+  Pakunek pakunek(bity);
+  const char* p = znaki.data();
+  const char* const koniec = p + znaki.size();
+  for (; koniec - p >= 2 * kZnakowNaZbior; p += 2 * kZnakowNaZbior) {
+    std::uint64_t nowe = 0;
+    const unsigned ile = zbierzAvx512(p, nowe);
+    pakunek.dopiszDo64(nowe, ile);
+  }
+  if (koniec - p >= kZnakowNaZbior) {
+    std::uint64_t nowe = 0;
+    const unsigned ile = zbierzAvx2Bmi2(p, nowe);
+    pakunek.dopisz(nowe, ile);
+    p += kZnakowNaZbior;
+  }
+  return pakunek.dokoncz(p, koniec);
+}
+
+bool maAvx512() {
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         maAvx2Bmi2();
 }
 
 bool maAvx2Bmi2() {
@@ -187,6 +234,14 @@ std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity) {
   return spakujSse2(znaki, bity);
 }
 
+std::size_t spakujAvx512(std::string_view znaki, std::uint8_t* bity) {
+  return spakujSse2(znaki, bity);
+}
+
+bool maAvx512() {
+  return false;
+}
+
 bool maAvx2Bmi2() {
   return false;
 }
@@ -197,6 +252,10 @@ bool wolaAvx2Bmi2() {
 #endif
 
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
+  static const bool avx512 = wolaAvx2Bmi2() && maAvx512();
+  if (avx512) {
+    return spakujAvx512(znaki, bity);
+  }
   return wolaAvx2Bmi2() ? spakujAvx2Bmi2(znaki, bity) : spakujSse2(znaki, bity);
 }
 

@@ -51,11 +51,19 @@ std::size_t spakujSse2(std::string_view znaki, std::uint8_t* bity);
 // extraction (pext), whatever bytes are among them; only where maAvx2Bmi2().
 std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity);
 
+// The same, 64 bytes a step with AVX-512, whose byte comparisons give their masks straight,
+// the other bytes' bits taken out by one 64-bit extraction; only where maAvx512().
+std::size_t spakujAvx512(std::string_view znaki, std::uint8_t* bity);
+
+// Whether this machine has AVX-512 with its byte instructions, and AVX2 and BMI2.
+bool maAvx512();
+
 // Whether this machine has AVX2 and BMI2.
 bool maAvx2Bmi2();
 
-// Whether spakuj() takes spakujAvx2Bmi2(): where the machine has it and its bit extraction
-// is fast (older AMD processors have it in microcode, many times slower than by hand).
+// Whether spakuj() takes a packing by bit extraction, spakujAvx512() where maAvx512() and
+// spakujAvx2Bmi2() elsewhere: where the machine has it and its bit extraction is fast
+// (older AMD processors have it in microcode, many times slower than by hand).
 bool wolaAvx2Bmi2();
 
 }  // namespace zgniotek

@@ -53,7 +53,7 @@ bool zawsze() {
 
 class Pakowanie : public testing::TestWithParam<Pakowacz> {};
 
-// Every byte but '0' and '1' is skipped, wherever it falls among the 32 bytes of a step:
+// Every byte but '0' and '1' is skipped, wherever it falls among the 32 or 64 bytes of a step:
 // line feeds one or many, NUL, CR, and bytes that differ from '0' and '1' in one bit only.
 // Each packing is tried wherever the machine has its instructions, whichever one spakuj()
 // prefers.
@@ -88,7 +88,8 @@ TEST_P(Pakowanie, TylkoZnakiKodu) {
 INSTANTIATE_TEST_SUITE_P(Kazde, Pakowanie,
                          testing::Values(Pakowacz{"spakuj", spakuj, zawsze},
                                          Pakowacz{"spakujSse2", spakujSse2, zawsze},
-                                         Pakowacz{"spakujAvx2Bmi2", spakujAvx2Bmi2, maAvx2Bmi2}),
+                                         Pakowacz{"spakujAvx2Bmi2", spakujAvx2Bmi2, maAvx2Bmi2},
+                                         Pakowacz{"spakujAvx512", spakujAvx512, maAvx512}),
                          [](const testing::TestParamInfo<Pakowacz>& p) { return p.param.nazwa; });
 
 }  // namespace
