@@ -252,11 +252,10 @@ bool wolaAvx2Bmi2() {
 #endif
 
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
-  static const bool avx512 = wolaAvx2Bmi2() && maAvx512();
-  if (avx512) {
-    return spakujAvx512(znaki, bity);
-  }
-  return wolaAvx2Bmi2() ? spakujAvx2Bmi2(znaki, bity) : spakujSse2(znaki, bity);
+  // The packing for this machine, chosen once.
+  static const auto pakuj =
+      wolaAvx2Bmi2() ? (maAvx512() ? spakujAvx512 : spakujAvx2Bmi2) : spakujSse2;
+  return pakuj(znaki, bity);
 }
 
 }  // namespace zgniotek
