@@ -298,8 +298,9 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
     blad_ = EMFILE;
     return;
   }
+  uprawnienia_ = system::uprawnieniaDla(cel.c_str());
   errno = 0;
-  plik_ = system::utworzTymczasowy(wzor, cel.c_str());
+  plik_ = system::utworzTymczasowy(wzor);
   if (plik_ != nullptr) {
     system::bezBufora(plik_);
   }
@@ -383,6 +384,12 @@ bool PlikDoZapisu::zamknij() {
   // The file's bytes are whole either way, so a failure here is no failure of the file.
   if (przydzielone_ != 0 || !przydzielaj_) {
     system::obetnij(plik_, zapisane_.load(std::memory_order_relaxed));
+  }
+  // The permissions come after the last write and the cut, either of which would take a
+  // set-group-ID bit away again.
+  errno = 0;
+  if (blad_ == 0 && !system::nadajUprawnienia(plik_, uprawnienia_)) {
+    blad_ = ostatniBlad();
   }
   // The bytes reach the disk before the file can take a name, so that a power cut never
   // leaves a name with a file whose bytes were not written.

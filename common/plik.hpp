@@ -128,6 +128,7 @@ class PlikDoZapisu {
   std::uint64_t zaczete_ = 0;  // bytes whose writing to the disk has been started, under it
   std::atomic<bool> zaczyna_kto_inny_{false};  // zacznijZaZapisami() has been called
   bool przydzielaj_ = true;                    // false once the system has refused to claim more
+  unsigned uprawnienia_ = 0;  // those it takes once written: the earlier file's, or a new one's
   Cofniecie cofniecie_ = Cofniecie::cofniete;
   std::string pozostalosc_;
   int blad_pozostalosci_ = 0;

@@ -73,9 +73,18 @@ bool istnieje(const char* nazwa);
 // pipe) are not followed: the name itself is replaced. 0 when all is well.
 int sciezkaZapisu(const char* nazwa, std::string& cel);
 
-// Creates a new, empty file named after `wzor` (which ends in XXXXXX) with the permissions
-// that `cel` has, or that a new file would get, and opens it for writing as a text stream.
-std::FILE* utworzTymczasowy(std::string& wzor, const char* cel);
+// Creates a new, empty file named after `wzor` (which ends in XXXXXX), readable and writable
+// by its owner alone, and opens it for writing as a text stream.
+std::FILE* utworzTymczasowy(std::string& wzor);
+
+// The permissions that a file replacing `cel` takes: those of the regular file there, or what
+// a new file would get under the umask. 0 where the system has no such permissions.
+unsigned uprawnieniaDla(const char* cel);
+
+// Gives the open file the permissions `tryb` (from uprawnieniaDla()). Called after its last
+// write: Linux clears the set-group-ID bit of a group-executable file when a user without the
+// right to set it writes to the file.
+bool nadajUprawnienia(std::FILE* plik, unsigned tryb);
 
 // Creates a new, empty file named after `wzor` (which ends in XXXXXX) and closes it.
 bool utworzPusty(std::string& wzor);

@@ -28,19 +28,6 @@ namespace {
 // Symbolic links followed one after another at the most, as Linux does (40).
 constexpr int kMaksDowiazan = 40;
 
-// The permissions a new file gets: those of the regular file it replaces, or what creating it
-// anew would give under the umask (also where the name is a link, a device or a pipe, which
-// the new file replaces but whose permissions are not a file's).
-mode_t uprawnieniaDla(const char* nazwa) {
-  struct stat stan;
-  if (lstat(nazwa, &stan) == 0 && S_ISREG(stan.st_mode)) {
-    return stan.st_mode & 07777;
-  }
-  const mode_t maska = umask(0);
-  umask(maska);
-  return 0666 & ~maska;
-}
-
 // `sciezka` with its directory part resolved to the directory's own path, as the system
 // reaches it: a chain of links then stays as short as its last step, however long the texts
 // of the links put together. Unchanged where that directory is not there (a dangling link,
@@ -154,15 +141,29 @@ int sciezkaZapisu(const char* nazwa, std::string& cel) {
   return 0;
 }
 
-std::FILE* utworzTymczasowy(std::string& wzor, const char* cel) {
+// The permissions of the regular file it replaces, or what creating it anew would give under
+// the umask (also where the name is a link, a device or a pipe, which the new file replaces
+// but whose permissions are not a file's).
+unsigned uprawnieniaDla(const char* cel) {
+  struct stat stan;
+  if (lstat(cel, &stan) == 0 && S_ISREG(stan.st_mode)) {
+    return stan.st_mode & 07777;
+  }
+  const mode_t maska = umask(0);
+  umask(maska);
+  return 0666 & ~maska;
+}
+
+bool nadajUprawnienia(std::FILE* plik, unsigned tryb) {
+  return fchmod(fileno(plik), static_cast<mode_t>(tryb)) == 0;
+}
+
+std::FILE* utworzTymczasowy(std::string& wzor) {
   const int fd = mkstemp(wzor.data());
   if (fd < 0) {
     return nullptr;
   }
-  std::FILE* plik = nullptr;
-  if (fchmod(fd, uprawnieniaDla(cel)) == 0) {
-    plik = fdopen(fd, "w");
-  }
+  std::FILE* plik = fdopen(fd, "w");
   if (plik == nullptr) {
     const int kod = errno;
     close(fd);

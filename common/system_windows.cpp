@@ -116,7 +116,15 @@ int sciezkaZapisu(const char* nazwa, std::string& cel) {
   return 0;
 }
 
-std::FILE* utworzTymczasowy(std::string& wzor, const char* /*cel*/) {
+unsigned uprawnieniaDla(const char* /*cel*/) {
+  return 0;
+}
+
+bool nadajUprawnienia(std::FILE* /*plik*/, unsigned /*tryb*/) {
+  return true;
+}
+
+std::FILE* utworzTymczasowy(std::string& wzor) {
   const HANDLE uchwyt = utworzNowy(wzor);
   if (uchwyt == INVALID_HANDLE_VALUE) {
     return nullptr;
