@@ -18,9 +18,12 @@ constexpr char kZakonczenie[] = "Wcisnij dowolny klawisz, aby zakonczyc.";
 // Shows `tekst` in full and reads one key press, showing it again if the program is
 // stopped and goes on meanwhile.
 int zapytaj(const char* tekst) {
-  std::fputs(tekst, stdout);
-  std::fflush(stdout);
-  zgniotek::pokazPoWznowieniu(tekst);
+  {
+    const zgniotek::BezZatrzymania bez_zatrzymania;
+    std::fputs(tekst, stdout);
+    std::fflush(stdout);
+    zgniotek::pokazPoWznowieniu(tekst);
+  }
   const int klawisz = zgniotek::read_key();
   zgniotek::pokazPoWznowieniu(nullptr);
   return klawisz;

@@ -24,4 +24,18 @@ class PrzechwytSygnalow {
 // output is not a terminal.
 void pokazPoWznowieniu(const char* tekst) noexcept;
 
+// For its lifetime, Ctrl+Z waits: a text shown and kept for pokazPoWznowieniu() inside is
+// never stopped between the two, where it would be shown but not shown again. Nothing on
+// Windows, which has no such stop.
+class BezZatrzymania {
+ public:
+  BezZatrzymania();
+  ~BezZatrzymania();
+  BezZatrzymania(const BezZatrzymania&) = delete;
+  BezZatrzymania& operator=(const BezZatrzymania&) = delete;
+
+ private:
+  bool zablokowane_ = false;
+};
+
 }  // namespace zgniotek

@@ -93,6 +93,24 @@ void pokazPoWznowieniu(const char* tekst) noexcept {
   }
 }
 
+BezZatrzymania::BezZatrzymania() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigset_t dotad;
+  zablokowane_ = pthread_sigmask(SIG_BLOCK, &stop, &dotad) == 0 && sigismember(&dotad, SIGTSTP) == 0;
+}
+
+BezZatrzymania::~BezZatrzymania() {
+  if (zablokowane_) {
+    // A Ctrl+Z that came in the meantime stops the program here, with its text kept.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  }
+}
+
 PrzechwytSygnalow::PrzechwytSygnalow() {
   for (std::size_t i = 0; i < kSygnalyKonca.size(); ++i) {
     przejete[i] = przejmij(kSygnalyKonca[i], sprzatnijIZakoncz, poprzednie[i]);

@@ -45,6 +45,9 @@ PrzechwytSygnalow::PrzechwytSygnalow() {
 
 void pokazPoWznowieniu(const char*) noexcept {}
 
+BezZatrzymania::BezZatrzymania() = default;
+BezZatrzymania::~BezZatrzymania() = default;
+
 PrzechwytSygnalow::~PrzechwytSygnalow() {
   SetConsoleCtrlHandler(sprzatnijPrzedKoncem, FALSE);
 }

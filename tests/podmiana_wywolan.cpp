@@ -21,6 +21,8 @@
 // SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one or
 // change names (counted from 1), just before that call is made: a signal at each step of an
 // operation in turn.
+// ZATRZYMANIE: N, Ctrl+Z's signal (SIGTSTP) raised right after the N-th flush of standard
+// output (counted from 1), as though the key came the moment the text was shown.
 // PAUZA: microseconds of a pause before the compressed file is opened for reading and after
 // each change of names, which widens the moments in which two runs could meet.
 // WYWOLANIA: the path of a file that gets a line for each flush of a file's bytes ("fdatasync
@@ -188,6 +190,17 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
     drugie_wejscie = fileno(plik);
   }
   return plik;
+}
+
+extern "C" int fflush(std::FILE* strumien) {
+  static const auto oproznij = prawdziwa<int (*)(std::FILE*)>("fflush");
+  const int wynik = oproznij(strumien);
+  static std::atomic<int> wyjscia{0};
+  static const char* const zatrzymanie = std::getenv("ZATRZYMANIE");
+  if (strumien == stdout && zatrzymanie != nullptr && ++wyjscia == std::atoi(zatrzymanie)) {
+    raise(SIGTSTP);
+  }
+  return wynik;
 }
 
 extern "C" ssize_t pread(int plik, void* dokad, std::size_t ile, off_t od) {

@@ -154,7 +154,9 @@ TEST_F(Program, SygnalWKazdymKrokuZostawiaPareStaraAlboNowa) {
         ASSERT_EQ(pliki(), wszystkie)
             << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal;
         if (wynik.sygnal != sygnal) {
-          EXPECT_EQ(wynik.status, 0);
+          EXPECT_EQ(wynik.status, 0)
+              << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal
+              << ": ended by signal " << wynik.sygnal << ", standard error: " << wynik.bledy;
           break;
         }
         ++przerwane;

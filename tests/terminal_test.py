@@ -2,7 +2,10 @@
 """The key read in a real terminal: no echo, no Enter, one key press per read, and the
 terminal's settings back as they were however the program ends.
 
-Usage: terminal_test.py PATH_TO_ZGNIOTEK
+Usage: terminal_test.py PATH_TO_ZGNIOTEK PATH_TO_SHIM
+
+PATH_TO_SHIM is the library of tests/podmiana_wywolan.cpp, which stops the program at a
+chosen moment.
 """
 
 import fcntl
@@ -20,11 +23,14 @@ import time
 import unittest
 
 ZGNIOTEK = ""
+SHIM = ""
 
 MENU = b"\tZgniotek\r\n\r\n1. Kompresuj\r\n2. Dekompresuj\r\n\r\n"
 PROMPT = b"Wcisnij dowolny klawisz, aby zakonczyc."
 ARROW_UP = b"\x1b[A"
-WAIT = 5.0  # seconds to wait for the program to show something
+# Seconds to wait for the program to show something or to end: long, since on a busy machine
+# a run may wait for a processor, and a wait costs nothing when all is well.
+WAIT = 60.0
 
 
 class Session:
@@ -84,6 +90,18 @@ class Session:
 
     def settings(self):
         return termios.tcgetattr(self.slave)
+
+    def wait_until_queued(self, count):
+        """Waits until the terminal's input queue holds `count` bytes: a write to the master
+        reaches the queue a moment later, on a thread of the kernel's own."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            waiting = fcntl.ioctl(self.slave, termios.FIONREAD, struct.pack("i", 0))
+            if struct.unpack("i", waiting)[0] >= count:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("the key never reached the terminal's input queue")
+            time.sleep(0.001)
 
 
 def screen(output):
@@ -223,9 +241,10 @@ class KeyRead(unittest.TestCase):
         with open(pipe, "wb") as f:
             f.write(b"0101\n")
             f.flush()
-            # Pressed while the program still reads: it cannot end before the pipe does, so
-            # the key is in the terminal's queue by then.
+            # Pressed while the program still reads: it cannot end before the pipe does, and
+            # the pipe ends once the key is in the terminal's queue.
             s.send(b"x")
+            s.wait_until_queued(1)
         self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
         self.assertTrue(s.still_waiting(), "a key pressed earlier answered the closing prompt")
         s.send(b"q")
@@ -276,7 +295,7 @@ class KeyRead(unittest.TestCase):
         s.read_until(MENU)
         for byte in ARROW_UP:
             s.send(bytes([byte]))
-            time.sleep(0.05)
+            time.sleep(0.02)  # well within the moment the program waits for the next byte
         self.assertEqual(s.read_until(PROMPT), MENU + PROMPT)
         self.assertTrue(s.still_waiting(), "the parts of the arrow counted as key presses")
         s.send(b"q")
@@ -316,6 +335,34 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.settings(), s.before)
         s.send(b"exit\n")
         self.assertEqual(s.end(), 0)
+
+    def test_ctrl_z_the_moment_a_text_is_shown_shows_it_again(self):
+        # The stop comes right after the menu, or the closing prompt, reaches the terminal:
+        # after fg the program shows that text again, which it waits for.
+        for flush, text in [(1, MENU), (2, PROMPT)]:
+            with self.subTest(text.decode().strip()):
+                s = ShellSession(self.directory.name)
+                self.addCleanup(s.close)
+                s.output = b""
+                s.send(b"LD_PRELOAD=" + SHIM.encode() + b" ASAN_OPTIONS=verify_asan_link_order=0"
+                       b" ZATRZYMANIE=" + str(flush).encode() + b" " + ZGNIOTEK.encode() + b"\n")
+                if text == PROMPT:
+                    s.read_until(MENU)
+                    s.settle()
+                    s.send(b"3")
+                self.assertIn(text, s.read_until(b"$ "))
+                s.output = b""
+                s.send(b"fg\n")
+                s.read_until(text)
+                s.settle()
+                if text == MENU:
+                    s.send(b"3")
+                    s.read_until(PROMPT)
+                s.send(b"q")
+                s.read_until(b"$ ")
+                self.assertEqual(s.settings(), s.before)
+                s.send(b"exit\n")
+                self.assertEqual(s.end(), 0)
 
     def test_stop_during_an_operation_shows_no_menu_again(self):
         # The menu's key has been read: stopped and continued while it works, the program has
@@ -365,4 +412,5 @@ class KeyRead(unittest.TestCase):
 
 if __name__ == "__main__":
     ZGNIOTEK = os.path.abspath(sys.argv.pop(1))
+    SHIM = os.path.abspath(sys.argv.pop(1))
     unittest.main()
