@@ -98,7 +98,8 @@ BezZatrzymania::BezZatrzymania() {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigset_t dotad;
-  zablokowane_ = pthread_sigmask(SIG_BLOCK, &stop, &dotad) == 0 && sigismember(&dotad, SIGTSTP) == 0;
+  zablokowane_ =
+      pthread_sigmask(SIG_BLOCK, &stop, &dotad) == 0 && sigismember(&dotad, SIGTSTP) == 0;
 }
 
 BezZatrzymania::~BezZatrzymania() {

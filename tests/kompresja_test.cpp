@@ -269,13 +269,65 @@ INSTANTIATE_TEST_SUITE_P(
                            false, true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
-// A pipe, which could not be read twice and may never end, is refused before it is opened:
-// the program does not wait for a writer.
-TEST_F(Program, PotokNieJestWejsciem) {
-  ASSERT_EQ(mkfifo((praca_ / "plik_do_kompresji.txt").c_str(), 0600), 0);
-  zapisz("plik_po_kompresji.txt", "stary\n");
+// An input that is not a regular file: a pipe, which could not be read twice and may never
+// end, a device, and links to either.
+struct NiezwykleWejscie {
+  const char* nazwa;
+  bool urzadzenie;  // a device rather than a pipe
+  bool przez_dowiazanie;
+};
 
-  const Wynik wynik = uruchom("1");
+void PrintTo(const NiezwykleWejscie& w, std::ostream* os) {
+  *os << w.nazwa;
+}
+
+class NiezwykleWejscia : public Program, public testing::WithParamInterface<NiezwykleWejscie> {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    const NiezwykleWejscie& w = GetParam();
+    const fs::path sciezka = praca_ / (w.przez_dowiazanie ? "niezwykly" : "plik_do_kompresji.txt");
+    if (w.urzadzenie) {
+      if (!zrobUrzadzenie(sciezka)) {
+        GTEST_SKIP() << bezUrzadzenia();
+      }
+    } else {
+      ASSERT_EQ(mkfifo(sciezka.c_str(), 0600), 0);
+    }
+    if (w.przez_dowiazanie) {
+      fs::create_symlink("niezwykly", praca_ / "plik_do_kompresji.txt");
+    }
+  }
+
+  // The program with `argument`, while the test holds a pipe's other end open: a program
+  // that opened the pipe rather than refuse it would wait for its end, which comes only once
+  // the test has waited a minute.
+  Wynik zWejsciem(const std::vector<std::string>& polecenie, const std::string& klawisze) {
+    const int pisarz =
+        open((praca_ / "plik_do_kompresji.txt").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const pid_t pid = uruchomWTle(klawisze, polecenie);
+    for (int i = 0; i < 60'000; ++i) {
+      siginfo_t stan{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &stan, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          stan.si_pid != 0) {
+        break;
+      }
+      usleep(1000);
+    }
+    if (pisarz >= 0) {
+      close(pisarz);
+    }
+    return koniec(pid);
+  }
+};
+
+// Refused before it is opened, which for a pipe would wait for a writer: one line, and no
+// file is written.
+TEST_P(NiezwykleWejscia, OdmowaBezCzekania) {
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  const std::set<std::string> przed = pliki();
+
+  const Wynik wynik = zWejsciem({ZGNIOTEK}, "1");
 
   EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
   EXPECT_EQ(wynik.bledy,
@@ -283,8 +335,23 @@ TEST_F(Program, PotokNieJestWejsciem) {
             "kompresja czyta go dwa razy.\n");
   EXPECT_EQ(wynik.status, 0);
   EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
-  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_do_kompresji.txt", "plik_po_kompresji.txt"}));
+  EXPECT_EQ(pliki(), przed);
+  for (const char* widok : {"--tabela", "--drzewo"}) {
+    const Wynik w_widoku = zWejsciem({ZGNIOTEK, widok}, "");
+    EXPECT_EQ(w_widoku.konsola, "") << widok;
+    EXPECT_EQ(w_widoku.bledy,
+              "Nie mozna skompresowac pliku plik_do_kompresji.txt: to nie jest zwykly plik.\n")
+        << widok;
+    EXPECT_EQ(w_widoku.status, 1) << widok;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rodzaje, NiezwykleWejscia,
+                         testing::Values(NiezwykleWejscie{"potok", false, false},
+                                         NiezwykleWejscie{"dowiazanie_do_potoku", false, true},
+                                         NiezwykleWejscie{"urzadzenie", true, false},
+                                         NiezwykleWejscie{"dowiazanie_do_urzadzenia", true, true}),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
 
 // What key 1 takes in, key 2 in a later run gives back byte for byte.
 class PowrotTekstu : public Program, public testing::WithParamInterface<Kompresja> {};

@@ -366,9 +366,12 @@ TEST_F(Program, DlugiLancuchDowiazan) {
 }
 
 // A link to a device is not followed: the name itself gets a new regular file, with the
-// permissions a new file gets, not the device's.
+// permissions a new file gets, not the device's, and the device stays.
 TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
-  fs::create_symlink("/dev/null", praca_ / "slownik.txt");
+  if (!zrobUrzadzenie(praca_ / "urzadzenie")) {
+    GTEST_SKIP() << bezUrzadzenia();
+  }
+  fs::create_symlink("urzadzenie", praca_ / "slownik.txt");
   zapisz("plik_do_kompresji.txt", kTekst);
   const mode_t maska = umask(022);
   umask(maska);
@@ -381,6 +384,7 @@ TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
   EXPECT_TRUE(S_ISREG(stan.st_mode));
   EXPECT_EQ(stan.st_mode & 07777, 0666 & ~maska);
   EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+  EXPECT_TRUE(fs::is_character_file(praca_ / "urzadzenie"));
 }
 
 // A link to a pipe is not followed either: opening it would wait for a reader, or fail. The

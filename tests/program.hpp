@@ -3,11 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,6 +101,19 @@ class Uruchomienie : public testing::Test {
   fs::path korzen_;
   fs::path praca_;
 };
+
+// Makes at `sciezka` a character device like the system's null device (1, 3), so that a test
+// of devices touches nothing outside its own directory; false with errno where this user or
+// file system cannot make one.
+inline bool zrobUrzadzenie(const fs::path& sciezka) {
+  return mknod(sciezka.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// Why a test skips when zrobUrzadzenie() failed.
+inline std::string bezUrzadzenia() {
+  return std::string("cannot make a device node in the test's directory (") + std::strerror(errno) +
+         "): the test needs root";
+}
 
 #ifdef PODMIANA_WYWOLAN
 // The program built for this system.
