@@ -322,6 +322,27 @@ TEST(Dekodowanie, WatkiDajaToCoRegula) {
   EXPECT_GT(lf_w_kodzie, 1000);
 }
 
+// A run that overflows by itself, after runs that ended on a whole code: decoded from an
+// empty accumulator, as the run before it left it, it still refuses the file.
+TEST(Dekodowanie, PrzepelnienieZaCalymiKodami) {
+  const auto t = test::tabeleZKodami("ab", {"00", "01"});
+  std::string skompresowany;
+  for (int i = 0; i < 2000; ++i) {
+    skompresowany += "0001\n";
+  }
+  skompresowany += std::string(kMaksKodu + 200, '1') + "\n";
+  for (int i = 0; i < 2000; ++i) {
+    skompresowany += "00\n";
+  }
+  ASSERT_EQ(test::dekodujWzorcowo(*t, skompresowany), kNiePasuje);
+  for (const bool wszedzie : {false, true}) {
+    for (const unsigned watki : {1u, 2u, 3u}) {
+      EXPECT_EQ(dekodujWatkami(*t, skompresowany, watki, 4096, wszedzie), kNiePasuje)
+          << watki << " threads" << (wszedzie ? ", read at any offset" : ", read in turn");
+    }
+  }
+}
+
 // Runs that decode to more than the writes' alignment are written from their slots, and
 // the rest of each waits there while the next run decodes: what comes out is whole, on one
 // thread as on several.
