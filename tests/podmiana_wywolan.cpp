@@ -18,9 +18,10 @@
 // opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
 // "zamiane", put there as a new file under the input's name. With ZMIANA_KIEDY="odczyt" it
 // comes at the first read at an offset of that opening instead, while the writer reads.
-// SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one or
-// change names (counted from 1), just before that call is made: a signal at each step of an
-// operation in turn.
+// SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one,
+// change names or remove one (counted from 1), just before that call is made: a signal at
+// each step of an operation in turn. "K:S:po" raises it just after the call returns, inside
+// the step that made the call.
 // ZATRZYMANIE: N, Ctrl+Z's signal (SIGTSTP) raised right after the N-th flush of standard
 // output (counted from 1), as though the key came the moment the text was shown.
 // PAUZA: microseconds of a pause before the compressed file is opened for reading and after
@@ -135,20 +136,41 @@ void zmienWejscie(const char* nazwa) {
   }
 }
 
-// Counts a call; raises the signal of SYGNAL at its K-th.
-void krok() {
-  static std::atomic<int> krokow{0};
-  static const char* const ustawiony = std::getenv("SYGNAL");
-  if (ustawiony == nullptr) {
-    return;
+// Counts a call for its lifetime, made around the call: raises the signal of SYGNAL at its
+// K-th, before the call, or with ":po" after it has returned (the call done, but not yet what
+// the program does with its result).
+class Krok {
+ public:
+  Krok() {
+    static std::atomic<int> krokow{0};
+    static const char* const ustawiony = std::getenv("SYGNAL");
+    if (ustawiony == nullptr) {
+      return;
+    }
+    const int ktory = ++krokow;
+    int k = 0;
+    int sygnal = 0;
+    if (std::sscanf(ustawiony, "%d:%d", &k, &sygnal) == 2 && ktory == k) {
+      if (std::strstr(ustawiony, ":po") != nullptr) {
+        sygnal_po_ = sygnal;
+      } else {
+        raise(sygnal);
+      }
+    }
   }
-  const int ktory = ++krokow;
-  int k = 0;
-  int sygnal = 0;
-  if (std::sscanf(ustawiony, "%d:%d", &k, &sygnal) == 2 && ktory == k) {
-    raise(sygnal);
+  ~Krok() {
+    if (sygnal_po_ != 0) {
+      const int blad = errno;
+      raise(sygnal_po_);
+      errno = blad;
+    }
   }
-}
+  Krok(const Krok&) = delete;
+  Krok& operator=(const Krok&) = delete;
+
+ private:
+  int sygnal_po_ = 0;
+};
 
 void pauza() {
   const char* ile = std::getenv("PAUZA");
@@ -184,7 +206,7 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
   if (std::strcmp(nazwa, "plik_po_kompresji.txt") == 0 && tryb[0] == 'r') {
     pauza();
   }
-  krok();
+  const Krok krok;
   std::FILE* plik = otworz(nazwa, tryb);
   if (wejscie && otwarcia_wejscia == 2 && plik != nullptr) {
     drugie_wejscie = fileno(plik);
@@ -214,7 +236,7 @@ extern "C" ssize_t pread64(int plik, void* dokad, std::size_t ile, off_t od) {
 extern "C" int fdatasync(int fd) {
   struct stat stan {};
   fstat(fd, &stan);
-  krok();
+  const Krok krok;
   zanotuj("fdatasync " + sciezka(fd) + " " + std::to_string(stan.st_size));
   if (awaria("fdatasync")) {
     errno = EIO;
@@ -224,7 +246,7 @@ extern "C" int fdatasync(int fd) {
 }
 
 extern "C" int fsync(int fd) {
-  krok();
+  const Krok krok;
   zanotuj("fsync " + sciezka(fd));
   struct stat stan {};
   if (awaria("fsync") && fstat(fd, &stan) == 0 && S_ISDIR(stan.st_mode)) {
@@ -235,7 +257,7 @@ extern "C" int fsync(int fd) {
 }
 
 extern "C" int rename(const char* z, const char* na) {
-  krok();
+  const Krok krok;
   zanotuj(std::string("rename ") + z + " " + na);
   const int wynik = prawdziwa<int (*)(const char*, const char*)>("rename")(z, na);
   pauza();
@@ -244,7 +266,7 @@ extern "C" int rename(const char* z, const char* na) {
 
 extern "C" int renameat2(int z_katalog, const char* z, int na_katalog, const char* na,
                          unsigned flagi) {
-  krok();
+  const Krok krok;
   zanotuj(std::string("exchange ") + z + " " + na);
   const int wynik = prawdziwa<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
       z_katalog, z, na_katalog, na, flagi);
@@ -266,7 +288,7 @@ extern "C" int fallocate64(int fd, int tryb, off_t od, off_t ile) {
 }
 
 extern "C" int unlink(const char* nazwa) {
-  krok();
+  const Krok krok;
   zanotuj(std::string("unlink ") + nazwa);
   if (awaria("unlink")) {
     errno = EIO;

@@ -108,9 +108,14 @@ TEST_F(Program, ZignorowanySygnalZostajeZignorowany) {
 }
 
 // Every ending signal at each step of an operation in turn, as the calls that open a file,
-// flush one or change names come: each name holds its earlier file or that of the whole new
-// pair, and no temporary file is left. The steps run out where a run ends by itself.
-TEST_F(Program, SygnalWKazdymKrokuZostawiaPareStaraAlboNowa) {
+// flush one, change names or remove one come, just before the call or just after it returns
+// (before the program notes what the call did): each name holds its earlier file or that of
+// the whole new pair, and no temporary file is left. The steps run out where a run ends by
+// itself.
+class SygnalWKroku : public Program, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SygnalWKroku, ZostawiaPareStaraAlboNowa) {
+  const std::string kiedy = GetParam();
   // A signal's core dump would land in the working directory.
   const struct rlimit bez_zrzutu { 0, 0 };
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &bez_zrzutu), 0);
@@ -143,20 +148,23 @@ TEST_F(Program, SygnalWKazdymKrokuZostawiaPareStaraAlboNowa) {
         for (const std::string& nazwa : operacja.wyjscia) {
           zapisz(nazwa, "a stary\n");
         }
-        const Wynik wynik = zPodmiana(
-            {"SYGNAL=" + std::to_string(krok) + ":" + std::to_string(sygnal)}, operacja.klawisz);
+        const Wynik wynik = zPodmiana({"SYGNAL=" + std::to_string(krok) + ":" +
+                                       std::to_string(sygnal) + (kiedy == "po" ? ":po" : "")},
+                                      operacja.klawisz);
         std::vector<std::string> teraz;
         for (const std::string& nazwa : operacja.wyjscia) {
           teraz.push_back(odczytaj(nazwa));
         }
         ASSERT_TRUE(teraz == stare || teraz == nowe)
-            << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal;
-        ASSERT_EQ(pliki(), wszystkie)
-            << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal;
+            << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal << " "
+            << kiedy;
+        ASSERT_EQ(pliki(), wszystkie) << "key " << operacja.klawisz << ", step " << krok
+                                      << ", signal " << sygnal << " " << kiedy;
         if (wynik.sygnal != sygnal) {
           EXPECT_EQ(wynik.status, 0)
-              << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal
-              << ": ended by signal " << wynik.sygnal << ", standard error: " << wynik.bledy;
+              << "key " << operacja.klawisz << ", step " << krok << ", signal " << sygnal << " "
+              << kiedy << ": ended by signal " << wynik.sygnal
+              << ", standard error: " << wynik.bledy;
           break;
         }
         ++przerwane;
@@ -166,6 +174,9 @@ TEST_F(Program, SygnalWKazdymKrokuZostawiaPareStaraAlboNowa) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kiedy, SygnalWKroku, testing::Values("przed", "po"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // SIGKILL cannot be caught: whenever it comes, each final name holds its earlier file or
 // the complete new one, never a part; only temporary files may be left beside them.
