@@ -209,7 +209,10 @@ struct Zmiana {
   std::string pierwszy;              // what the census reads
   std::optional<std::string> drugi;  // what the writer reads; nullopt: no change
   bool przez_zamiane;
-  bool w_trakcie = false;  // while the writer reads it, not before it opens it
+  // When: "" before the writer opens it, "odczyt" while it reads, "spis" while the census
+  // reads it.
+  const char* kiedy = "";
+  bool ukryta = false;  // the open files keep their state, as if length and times had stayed
 };
 
 void PrintTo(const Zmiana& z, std::ostream* os) {
@@ -230,13 +233,16 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
     std::ofstream(korzen_ / "zmiana", std::ios::binary) << *z.drugi;
     ustawienia.push_back("ZMIANA=" + (korzen_ / "zmiana").string());
     ustawienia.push_back(z.przez_zamiane ? "ZMIANA_PRZEZ=zamiane" : "ZMIANA_PRZEZ=zapis");
-    if (z.w_trakcie) {
+    if (*z.kiedy != '\0') {
       cpu_set_t procesory;
       if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
         GTEST_SKIP() << "on one processor the input is read in turn, where the shim cannot "
                         "change it between reads";
       }
-      ustawienia.push_back("ZMIANA_KIEDY=odczyt");
+      ustawienia.push_back(std::string("ZMIANA_KIEDY=") + z.kiedy);
+    }
+    if (z.ukryta) {
+      ustawienia.push_back("ZMIANA_UKRYTA=1");
     }
   }
 
@@ -248,6 +254,10 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
         << wynik.bledy;
     EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
     EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+    if (std::string(z.kiedy) == "spis") {
+      // Refused before a listing of what was counted, which mixes two texts.
+      EXPECT_EQ(wynik.konsola, std::string(kMenu) + kZakonczenie);
+    }
   } else {
     EXPECT_EQ(wynik.bledy, "");
     EXPECT_EQ(odczytaj("slownik.txt"), "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n");
@@ -258,15 +268,22 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
 
 INSTANTIATE_TEST_SUITE_P(
     Przyklady, ZmianaWejscia,
-    testing::Values(Zmiana{"bez_zmiany", "abracadabra\n", std::nullopt, false},
-                    Zmiana{"ten_sam_tekst_zapisany_znowu", "abracadabra\n", "abracadabra\n", false},
-                    Zmiana{"przestawione_znaki", "abracadabra\n", "aaaaabbrrcd\n", false},
-                    Zmiana{"przestawione_znaki_nowy_plik", "abracadabra\n", "aaaaabbrrcd\n", true},
-                    Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", false},
-                    Zmiana{"krotszy", "abracadabra\n", "abra\n", false},
-                    Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", false},
-                    Zmiana{"przestawione_w_trakcie_odczytu", "abracadabra\n", "aaaaabbrrcd\n",
-                           false, true}),
+    testing::Values(
+        Zmiana{"bez_zmiany", "abracadabra\n", std::nullopt, false},
+        Zmiana{"ten_sam_tekst_zapisany_znowu", "abracadabra\n", "abracadabra\n", false},
+        Zmiana{"przestawione_znaki", "abracadabra\n", "aaaaabbrrcd\n", false},
+        Zmiana{"przestawione_znaki_nowy_plik", "abracadabra\n", "aaaaabbrrcd\n", true},
+        Zmiana{"dopisany_koniec", "abracadabra\n", "abracadabra\nabra\n", false},
+        Zmiana{"krotszy", "abracadabra\n", "abra\n", false},
+        Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", false},
+        Zmiana{"przestawione_w_trakcie_odczytu", "abracadabra\n", "aaaaabbrrcd\n", false, "odczyt"},
+        Zmiana{"przestawione_w_trakcie_spisu", "abracadabra\n", "aaaaabbrrcd\n", false, "spis"},
+        // Only what the writer reads tells these from the text counted.
+        Zmiana{"dluzszy_ze_stanem_jak_przedtem", "abracadabra\n", "abracadabra\nabra\n", false, "",
+               true},
+        Zmiana{"krotszy_ze_stanem_jak_przedtem", "abracadabra\n", "abra\n", false, "", true},
+        Zmiana{"nowy_znak_ze_stanem_jak_przedtem", "abracadabra\n", "abracadabrz\n", false, "",
+               true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // An input that is not a regular file: a pipe, which could not be read twice and may never

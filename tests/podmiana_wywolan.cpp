@@ -17,7 +17,11 @@
 // ZMIANA: the path of a text that takes the place of the input's bytes just before its second
 // opening: written in place, its modification time a second later, or, with ZMIANA_PRZEZ=
 // "zamiane", put there as a new file under the input's name. With ZMIANA_KIEDY="odczyt" it
-// comes at the first read at an offset of that opening instead, while the writer reads.
+// comes at the first read at an offset of that opening instead, while the writer reads, and
+// with ZMIANA_KIEDY="spis" at the first read at an offset of the first opening, while the
+// census reads. With ZMIANA_UKRYTA=1 the input's open files keep the state (fstat) the first
+// opening found, as though the change had kept the file's length and times: only what is read
+// can show it.
 // SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one,
 // change names or remove one (counted from 1), just before that call is made: a signal at
 // each step of an operation in turn. "K:S:po" raises it just after the call returns, inside
@@ -57,8 +61,11 @@ constexpr off_t kOdczytOd = off_t{1} << 20;
 constexpr std::size_t kKrotkiZapis = 70000;
 constexpr unsigned kCoPrzerwany = 7;
 
-// The descriptor of the input's second opening, -1 until then.
+// The descriptors of the input's first and second openings, -1 until then, and the state of
+// the first.
+int pierwsze_wejscie = -1;
 int drugie_wejscie = -1;
+struct stat stan_pierwszego {};
 
 bool awaria(const char* jaka) {
   const char* ustawiona = std::getenv("AWARIA");
@@ -101,10 +108,12 @@ void zanotuj(const std::string& linia) {
   }
 }
 
-// Whether the input changes while the writer reads it rather than before it opens it.
-bool zmianaPrzyOdczycie() {
-  const char* kiedy = std::getenv("ZMIANA_KIEDY");
-  return kiedy != nullptr && std::strcmp(kiedy, "odczyt") == 0;
+// Whether the input changes at the moment `kiedy` of ZMIANA_KIEDY; nullptr: before the
+// writer opens it, where no ZMIANA_KIEDY is given.
+bool zmianaKiedy(const char* kiedy) {
+  const char* ustawione = std::getenv("ZMIANA_KIEDY");
+  return ustawione == nullptr ? kiedy == nullptr
+                              : kiedy != nullptr && std::strcmp(ustawione, kiedy) == 0;
 }
 
 // Puts the text of ZMIANA in place of the input's bytes.
@@ -183,7 +192,9 @@ template <typename Odczyt>
 ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_t od) {
   static const auto czytaj = prawdziwa<Odczyt>(nazwa);
   static std::atomic<bool> zmienione{false};
-  if (plik == drugie_wejscie && zmianaPrzyOdczycie() && !zmienione.exchange(true)) {
+  if (((plik == drugie_wejscie && zmianaKiedy("odczyt")) ||
+       (plik == pierwsze_wejscie && drugie_wejscie < 0 && zmianaKiedy("spis"))) &&
+      !zmienione.exchange(true)) {
     zmienWejscie("plik_do_kompresji.txt");
   }
   if ((awaria("odczyt_od") && od >= kOdczytOd) ||
@@ -200,7 +211,7 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
   static const auto otworz = prawdziwa<std::FILE* (*)(const char*, const char*)>("fopen");
   static int otwarcia_wejscia = 0;
   const bool wejscie = std::strcmp(nazwa, "plik_do_kompresji.txt") == 0;
-  if (wejscie && ++otwarcia_wejscia == 2 && !zmianaPrzyOdczycie()) {
+  if (wejscie && ++otwarcia_wejscia == 2 && zmianaKiedy(nullptr)) {
     zmienWejscie(nazwa);
   }
   if (std::strcmp(nazwa, "plik_po_kompresji.txt") == 0 && tryb[0] == 'r') {
@@ -208,10 +219,28 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
   }
   const Krok krok;
   std::FILE* plik = otworz(nazwa, tryb);
+  if (wejscie && otwarcia_wejscia == 1 && plik != nullptr) {
+    pierwsze_wejscie = fileno(plik);
+    prawdziwa<int (*)(int, struct stat*)>("fstat")(pierwsze_wejscie, &stan_pierwszego);
+  }
   if (wejscie && otwarcia_wejscia == 2 && plik != nullptr) {
     drugie_wejscie = fileno(plik);
   }
   return plik;
+}
+
+extern "C" int fstat(int fd, struct stat* stan) {
+  static const auto prawdziwy = prawdziwa<int (*)(int, struct stat*)>("fstat");
+  const int wynik = prawdziwy(fd, stan);
+  static const bool ukryta = std::getenv("ZMIANA_UKRYTA") != nullptr;
+  if (wynik == 0 && ukryta && fd >= 0 && (fd == pierwsze_wejscie || fd == drugie_wejscie)) {
+    *stan = stan_pierwszego;
+  }
+  return wynik;
+}
+
+extern "C" int fstat64(int fd, struct stat64* stan) {
+  return fstat(fd, reinterpret_cast<struct stat*>(stan));
 }
 
 extern "C" int fflush(std::FILE* strumien) {
