@@ -2,12 +2,14 @@
 // the replacement fails.
 #include "common/plik.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,6 +207,71 @@ TEST_F(Katalog, UprawnieniaJakPoprzednie) {
     EXPECT_EQ(stan.st_mode & 07777, tryb) << nazwa;
   }
   umask(maska);
+}
+
+// The state of an open file, which tells a changed input from the one the census read.
+system::StanPliku stanOtwartego(const std::string& sciezka) {
+  system::StanPliku stan;
+  std::FILE* plik = std::fopen(sciezka.c_str(), "r");
+  EXPECT_NE(plik, nullptr) << sciezka;
+  if (plik != nullptr) {
+    EXPECT_TRUE(system::stanPliku(plik, stan));
+    std::fclose(plik);
+  }
+  return stan;
+}
+
+struct timespec zmianaStanu(const std::string& sciezka) {
+  struct stat stan {};
+  EXPECT_EQ(stat(sciezka.c_str(), &stan), 0);
+  return stan.st_ctim;
+}
+
+// A change of the file's state alone (its permissions), within the same second of the
+// state's clock: the state tells it, to the nanosecond, though length and modification time
+// stayed.
+TEST_F(Katalog, StanWidziZmianeSamegoStanu) {
+  const std::string a = sciezka("a.txt");
+  for (int proba = 0; proba < 100; ++proba) {
+    zapisz("a.txt", "abc\n");
+    const struct timespec przed = zmianaStanu(a);
+    const system::StanPliku stan_przed = stanOtwartego(a);
+    // The clock of the file system moves in steps of a few milliseconds.
+    struct timespec po = przed;
+    for (int i = 0; i < 1000 && po.tv_sec == przed.tv_sec && po.tv_nsec == przed.tv_nsec; ++i) {
+      ASSERT_EQ(chmod(a.c_str(), i % 2 == 0 ? 0600 : 0644), 0);
+      po = zmianaStanu(a);
+    }
+    if (po.tv_sec != przed.tv_sec) {
+      continue;  // a new second: try again for a change within one
+    }
+    ASSERT_NE(po.tv_nsec, przed.tv_nsec) << "the state's clock never moved";
+    EXPECT_NE(stanOtwartego(a), stan_przed);
+    return;
+  }
+  GTEST_SKIP() << "no change of state within one second in 100 tries";
+}
+
+// Two files of the same length, modification time and state change time: the state tells
+// one from the other.
+TEST_F(Katalog, StanWidziInnyPlik) {
+  const std::string a = sciezka("a.txt");
+  const std::string b = sciezka("b.txt");
+  const struct timespec czasy[2] = {{1'000'000'000, 0}, {1'000'000'000, 500}};
+  for (int proba = 0; proba < 100; ++proba) {
+    zapisz("a.txt", "abc\n");
+    zapisz("b.txt", "xyz\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), czasy, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), czasy, 0), 0);
+    const struct timespec zmiana_a = zmianaStanu(a);
+    const struct timespec zmiana_b = zmianaStanu(b);
+    if (zmiana_a.tv_sec != zmiana_b.tv_sec || zmiana_a.tv_nsec != zmiana_b.tv_nsec) {
+      continue;  // the clock moved between the two: try again
+    }
+    EXPECT_NE(stanOtwartego(a), stanOtwartego(b));
+    return;
+  }
+  GTEST_SKIP() << "no two files with the same state change time in 100 tries";
 }
 
 }  // namespace
