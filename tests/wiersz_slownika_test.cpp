@@ -48,6 +48,7 @@ TEST(WierszSlownika, ZnakIKod) {
            {"a0 1\n", '\n', "01"},         // a digit second: the line feed, from there on
            {"10\n", '\n', "0"},            // the first byte is never code
            {"a 0", 'a', "0"},              // the last line without its line feed
+           {" 0", '\n', "0"},              // the line feed's, two bytes long
            {"a \n", 'a', ""},              // a lone row written with an empty code
            {" \n", ' ', ""},               // the line feed's lone row of the same kind
            {"\n", '\n', ""},
