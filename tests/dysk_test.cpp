@@ -136,6 +136,31 @@ INSTANTIATE_TEST_SUITE_P(
                                "fsync ."}}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
+// An output under a link into another directory: that directory is flushed once the new
+// name is in place there, before the earlier file there goes; the current one for the other.
+TEST_F(Program, KatalogCeluDowiazaniaUtrwalony) {
+  fs::create_directory(korzen_ / "inny");
+  std::ofstream(korzen_ / "inny" / "slownik.txt") << "a stary\n";
+  fs::create_symlink("../inny/slownik.txt", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", kTekst);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  const fs::path log = korzen_ / "wywolania";
+
+  const Wynik wynik = zPodmiana({"WYWOLANIA=" + log.string()}, "1");
+
+  ASSERT_EQ(wynik.bledy, "");
+  const std::string inny = fs::canonical(korzen_ / "inny").string();
+  EXPECT_EQ(wywolania(log),
+            (std::vector<std::string>{
+                "fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
+                "fdatasync " + inny + "/slownik.txt.XXXXXX " + rozmiar(kSlownik),
+                "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
+                "exchange " + inny + "/slownik.txt.XXXXXX " + inny + "/slownik.txt", "fsync .",
+                "fsync " + inny, "unlink plik_po_kompresji.txt.XXXXXX",
+                "unlink " + inny + "/slownik.txt.XXXXXX"}));
+  EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), kSlownik);
+}
+
 struct Awaria {
   const char* nazwa;
   const char* awaria;  // AWARIA of the shim
