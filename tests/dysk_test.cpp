@@ -289,30 +289,56 @@ TEST_F(Program, KrotkieZapisyDajaCalePliki) {
   EXPECT_TRUE(odczytaj("plik_po_dekompresji.txt") == tekst);
 }
 
+// A long output: a compression's, written by several threads in turn, or a decompression's
+// with an empty code, which its writing thread decodes alone.
+struct DlugieWyjscie {
+  const char* nazwa;
+  const char* klawisz;
+  const char* wyjscie;
+};
+
+void PrintTo(const DlugieWyjscie& d, std::ostream* os) {
+  *os << d.nazwa;
+}
+
+class ZapisNaDysk : public Program, public testing::WithParamInterface<DlugieWyjscie> {};
+
 // The writing of a long output to the disk starts as the writes go: each 8 MiB stretch once,
 // in order, once the writes are two stretches past it, and all before the final flush.
-TEST_F(Program, ZapisNaDyskZaczynaSieZaZapisami) {
+TEST_P(ZapisNaDysk, ZaczynaSieZaZapisami) {
   constexpr std::uint64_t kOdcinek = std::uint64_t{8} << 20;
-  const std::string tekst = tekstLinii(12'000'000);
-  zapisz("plik_do_kompresji.txt", tekst);
-  ASSERT_EQ(zPodmiana({"WYWOLANIA=" + (korzen_ / "wywolania").string()}, "1").bledy, "");
-  const std::uint64_t dlugosc = odczytaj("plik_po_kompresji.txt").size();
-  ASSERT_GT(dlugosc, 5 * kOdcinek) << "the text is too short for the test";
+  const DlugieWyjscie& d = GetParam();
+  if (std::string(d.klawisz) == "1") {
+    zapisz("plik_do_kompresji.txt", tekstLinii(12'000'000));
+  } else {
+    zapisz("slownik.txt", "a \n");
+    zapisz("plik_po_kompresji.txt", std::string(30'000'000, '\n'));  // an a for each byte
+  }
+  ASSERT_EQ(zPodmiana({"WYWOLANIA=" + (korzen_ / "wywolania").string()}, d.klawisz).bledy, "");
+  const std::uint64_t dlugosc = odczytaj(d.wyjscie).size();
+  ASSERT_GT(dlugosc, 3 * kOdcinek) << "the text is too short for the test";
+  const std::string tymczasowy = std::string(d.wyjscie) + ".XXXXXX";
   std::vector<std::string> oczekiwane;
   for (std::uint64_t od = 0; od + 3 * kOdcinek <= dlugosc; od += kOdcinek) {
-    oczekiwane.push_back("sync_file_range plik_po_kompresji.txt.XXXXXX " + std::to_string(od) +
-                         " " + std::to_string(kOdcinek));
+    oczekiwane.push_back("sync_file_range " + tymczasowy + " " + std::to_string(od) + " " +
+                         std::to_string(kOdcinek));
   }
-  oczekiwane.push_back("fdatasync plik_po_kompresji.txt.XXXXXX " + std::to_string(dlugosc));
+  oczekiwane.push_back("fdatasync " + tymczasowy + " " + std::to_string(dlugosc));
   std::vector<std::string> zaczete;
   for (const std::string& linia : wywolania(korzen_ / "wywolania")) {
-    if (linia.find("plik_po_kompresji.txt.XXXXXX") != std::string::npos &&
+    if (linia.find(tymczasowy) != std::string::npos &&
         (linia.starts_with("sync_file_range") || linia.starts_with("fdatasync"))) {
       zaczete.push_back(linia);
     }
   }
   EXPECT_EQ(zaczete, oczekiwane);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wyjscia, ZapisNaDysk,
+    testing::Values(DlugieWyjscie{"kompresja", "1", "plik_po_kompresji.txt"},
+                    DlugieWyjscie{"dekompresja_z_pustym_kodem", "2", "plik_po_dekompresji.txt"}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
 
 // The working directory on a small tmpfs, which the operations fill up.
 class PelnyDysk : public Program {
