@@ -156,6 +156,36 @@ TEST_F(Katalog, NieudaneCofniecieJestOpisane) {
                 wczesniejszy_b + ".\n");
 }
 
+// The second file refuses after the first has swapped names with its earlier file, and the
+// swap back fails: the earlier text is named where it is, under the temporary name.
+TEST_F(Katalog, NieudaneCofniecieZamianyJestOpisane) {
+  zapisz("a.txt", "stary a\n");
+  zapisz("b.txt", "stary b\n");
+  const std::string a = sciezka("a.txt");
+  const std::string b = sciezka("b.txt");
+  PlikDoZapisu pierwszy(a.c_str());
+  PlikDoZapisu drugi(b.c_str());
+  ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
+  ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
+  proba::ustawAwarie(2, EBUSY, false, true);
+
+  EXPECT_FALSE(PlikDoZapisu::podmienRazem({&pierwszy, &drugi}));
+
+  EXPECT_EQ(pierwszy.cofniecie(), PlikDoZapisu::Cofniecie::nowy_zostal);
+  EXPECT_EQ(drugi.cofniecie(), PlikDoZapisu::Cofniecie::cofniete);
+  const std::string wczesniejszy_a = pierwszy.pozostalosc();
+  ASSERT_TRUE(wczesniejszy_a.starts_with(a + ".")) << wczesniejszy_a;
+  EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{
+                             {"a.txt", "nowy a\n"},
+                             {fs::path(wczesniejszy_a).filename().string(), "stary a\n"},
+                             {"b.txt", "stary b\n"}}));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(zglosPodmiane({&pierwszy, &drugi}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Nie mozna zapisac pliku " + b + ": plik jest w uzyciu. Nie mozna przywrocic pliku " +
+                a + ": ma nowa tresc, a wczesniejsza jest w pliku " + wczesniejszy_a + ".\n");
+}
+
 // A slot that served a finished replacement serves the next file anew: a signal's clean-up
 // then removes that file's temporary, as for any file not yet in place.
 TEST_F(Katalog, KolejnyPlikWTymSamymMiejscuZnikaPoSygnale) {
