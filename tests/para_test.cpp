@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -27,6 +28,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "program.hpp"
@@ -342,6 +344,73 @@ TEST_F(Program, DekompresjaCzytaJednaPare) {
   EXPECT_TRUE(WIFEXITED(stan) && WEXITSTATUS(stan) == 0);
   EXPECT_EQ(czytaj(korzen_ / "bledy_k"), "");
   EXPECT_EQ(inne, 0) << "of " << dekompresji << " decompressions";
+}
+
+// The directory's lock, held by the test itself: beside a shared one (another decompression
+// reading its pair) a decompression runs to its end and a compression waits to put its pair
+// in place; beside an exclusive one (a compression putting its pair in place) both wait.
+class BlokadaKatalogu : public Program {
+ protected:
+  // Whether the program `pid` ends within `sekund` seconds; it is not reaped.
+  static bool konczySie(pid_t pid, int sekund) {
+    for (int i = 0; i < sekund * 1000; ++i) {
+      siginfo_t stan{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &stan, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          stan.si_pid != 0) {
+        return true;
+      }
+      usleep(1000);
+    }
+    return false;
+  }
+
+  // Runs key `klawisz` while the test holds the lock `rodzaj` (LOCK_SH, LOCK_EX): whether it
+  // ended while the lock was held (waiting a minute for a run expected to end, a second for
+  // one expected to wait), and then its end.
+  std::pair<bool, Wynik> obokBlokady(int rodzaj, const std::string& klawisz, bool czeka) {
+    const int katalog = open(praca_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(katalog, 0);
+    EXPECT_EQ(flock(katalog, rodzaj), 0);
+    const pid_t pid = uruchomWTle(klawisz);
+    const bool skonczyl = konczySie(pid, czeka ? 1 : 60);
+    close(katalog);
+    return {skonczyl, koniec(pid)};
+  }
+};
+
+TEST_F(BlokadaKatalogu, DekompresjaObokDekompresji) {
+  zapisz("plik_po_kompresji.txt", "0100110011100111101001100101\n");
+  zapisz("slownik.txt", kSlownik);
+  const auto [skonczyl, wynik] = obokBlokady(LOCK_SH, "2", false);
+  EXPECT_TRUE(skonczyl) << "a decompression waited for another's shared lock";
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), kTekst);
+}
+
+TEST_F(BlokadaKatalogu, KompresjaCzekaNaDekompresje) {
+  zapisz("plik_do_kompresji.txt", kTekst);
+  zapisz("slownik.txt", "a stary\n");
+  const auto [skonczyl, wynik] = obokBlokady(LOCK_SH, "1", true);
+  EXPECT_FALSE(skonczyl) << "a compression replaced the pair while a decompression read it";
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+}
+
+TEST_F(BlokadaKatalogu, DekompresjaCzekaNaKompresje) {
+  zapisz("plik_po_kompresji.txt", "0100110011100111101001100101\n");
+  zapisz("slownik.txt", kSlownik);
+  const auto [skonczyl, wynik] = obokBlokady(LOCK_EX, "2", true);
+  EXPECT_FALSE(skonczyl) << "a decompression read the pair while a compression replaced it";
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), kTekst);
+}
+
+TEST_F(BlokadaKatalogu, KompresjaCzekaNaKompresje) {
+  zapisz("plik_do_kompresji.txt", kTekst);
+  const auto [skonczyl, wynik] = obokBlokady(LOCK_EX, "1", true);
+  EXPECT_FALSE(skonczyl) << "two compressions replaced the pair at once";
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
 }
 
 // A chain of 20 links, each leading to the next through another directory: the program goes
