@@ -434,6 +434,38 @@ TEST_F(Program, DlugiLancuchDowiazan) {
   EXPECT_TRUE(fs::is_symlink(praca_ / "slownik.txt"));
 }
 
+// Chains of links as long as the system follows (40) and one longer, which it refuses.
+TEST_F(Program, LancuchDowiazanJakSystem) {
+  for (const int dowiazan : {40, 41}) {
+    SCOPED_TRACE(std::to_string(dowiazan) + " links");
+    for (const std::string& nazwa : pliki()) {
+      fs::remove(praca_ / nazwa);
+    }
+    zapisz("plik_do_kompresji.txt", kTekst);
+    zapisz("cel.txt", "a stary\n");
+    // slownik.txt, then 1.l, 2.l, ...: each a link to the next, the last to cel.txt.
+    const auto ogniwo = [](int i) {
+      return i == 0 ? std::string("slownik.txt") : std::to_string(i) + ".l";
+    };
+    for (int i = 0; i < dowiazan; ++i) {
+      fs::create_symlink(i + 1 == dowiazan ? std::string("cel.txt") : ogniwo(i + 1),
+                         praca_ / ogniwo(i));
+    }
+
+    const Wynik wynik = uruchom("1");
+
+    if (dowiazan <= 40) {
+      EXPECT_EQ(wynik.bledy, "");
+      EXPECT_EQ(odczytaj("cel.txt"), kSlownik);
+    } else {
+      EXPECT_EQ(wynik.bledy,
+                "Nie mozna zapisac pliku slownik.txt: za wiele poziomow dowiazan symbolicznych.\n");
+      EXPECT_EQ(odczytaj("cel.txt"), "a stary\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(praca_ / "slownik.txt"));
+  }
+}
+
 // A link to a device is not followed: the name itself gets a new regular file, with the
 // permissions a new file gets, not the device's, and the device stays.
 TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
