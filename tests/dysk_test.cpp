@@ -150,14 +150,13 @@ TEST_F(Program, KatalogCeluDowiazaniaUtrwalony) {
 
   ASSERT_EQ(wynik.bledy, "");
   const std::string inny = fs::canonical(korzen_ / "inny").string();
-  EXPECT_EQ(wywolania(log),
-            (std::vector<std::string>{
-                "fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
-                "fdatasync " + inny + "/slownik.txt.XXXXXX " + rozmiar(kSlownik),
-                "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
-                "exchange " + inny + "/slownik.txt.XXXXXX " + inny + "/slownik.txt", "fsync .",
-                "fsync " + inny, "unlink plik_po_kompresji.txt.XXXXXX",
-                "unlink " + inny + "/slownik.txt.XXXXXX"}));
+  EXPECT_EQ(wywolania(log), (std::vector<std::string>{
+                                "fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
+                                "fdatasync " + inny + "/slownik.txt.XXXXXX " + rozmiar(kSlownik),
+                                "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
+                                "exchange " + inny + "/slownik.txt.XXXXXX " + inny + "/slownik.txt",
+                                "fsync .", "fsync " + inny, "unlink plik_po_kompresji.txt.XXXXXX",
+                                "unlink " + inny + "/slownik.txt.XXXXXX"}));
   EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), kSlownik);
 }
 
@@ -334,11 +333,11 @@ TEST_P(ZapisNaDysk, ZaczynaSieZaZapisami) {
   EXPECT_EQ(zaczete, oczekiwane);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wyjscia, ZapisNaDysk,
-    testing::Values(DlugieWyjscie{"kompresja", "1", "plik_po_kompresji.txt"},
-                    DlugieWyjscie{"dekompresja_z_pustym_kodem", "2", "plik_po_dekompresji.txt"}),
-    [](const auto& info) { return std::string(info.param.nazwa); });
+INSTANTIATE_TEST_SUITE_P(Wyjscia, ZapisNaDysk,
+                         testing::Values(DlugieWyjscie{"kompresja", "1", "plik_po_kompresji.txt"},
+                                         DlugieWyjscie{"dekompresja_z_pustym_kodem", "2",
+                                                       "plik_po_dekompresji.txt"}),
+                         [](const auto& info) { return std::string(info.param.nazwa); });
 
 // The working directory on a small tmpfs, which the operations fill up.
 class PelnyDysk : public Program {

@@ -434,6 +434,30 @@ TEST_F(Program, DlugiLancuchDowiazan) {
   EXPECT_TRUE(fs::is_symlink(praca_ / "slownik.txt"));
 }
 
+// A link to a file that the user may not write is refused as opening it for writing would
+// be, though the directories would let its replacement be made: the file stays.
+TEST_F(Program, DowiazanieDoPlikuTylkoDoOdczytu) {
+  const std::vector<std::string> polecenie = zwyklyUzytkownik();
+  if (polecenie.empty()) {
+    GTEST_SKIP() << "as root the test needs setpriv to run the program as another user";
+  }
+  fs::create_directory(korzen_ / "inny");
+  fs::permissions(praca_, fs::perms::all);
+  fs::permissions(korzen_ / "inny", fs::perms::all);
+  std::ofstream(korzen_ / "inny" / "slownik.txt") << "a stary\n";
+  fs::permissions(korzen_ / "inny" / "slownik.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("../inny/slownik.txt", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", kTekst);
+  fs::permissions(praca_ / "plik_do_kompresji.txt", fs::perms::all);
+
+  const Wynik wynik = koniec(uruchomWTle("1", polecenie));
+
+  EXPECT_EQ(wynik.bledy, "Nie mozna zapisac pliku slownik.txt: brak uprawnien.\n");
+  EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), (std::set<std::string>{"plik_do_kompresji.txt", "slownik.txt"}));
+}
+
 // Chains of links as long as the system follows (40) and one longer, which it refuses.
 TEST_F(Program, LancuchDowiazanJakSystem) {
   for (const int dowiazan : {40, 41}) {

@@ -134,6 +134,25 @@ class Program : public Uruchomienie {
   Wynik zAwaria(const char* awaria, const std::string& klawisze) {
     return zPodmiana({std::string("AWARIA=") + awaria}, klawisze);
   }
+
+  // The program as a user who is not root, who is refused what such users are: the program
+  // itself where the tests run as one, or as root a copy run as nobody, for whom the test's
+  // directories are made reachable. Empty where it cannot be done.
+  std::vector<std::string> zwyklyUzytkownik() {
+    if (getuid() != 0) {
+      return {ZGNIOTEK};
+    }
+    if (std::system("setpriv --help > /dev/null 2>&1") != 0) {
+      return {};
+    }
+    const auto wejscie = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(korzen_, wejscie);
+    fs::permissions(praca_, wejscie);
+    // A copy that the other user can reach wherever the build is.
+    fs::copy_file(ZGNIOTEK, korzen_ / "zgniotek", fs::copy_options::overwrite_existing);
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+            (korzen_ / "zgniotek").string()};
+  }
 };
 
 // What a directory holds after a compression there.

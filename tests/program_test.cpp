@@ -160,12 +160,7 @@ TEST_F(Program, BezUprawnienJakoZwyklyUzytkownik) {
   if (getuid() != 0 || std::system("setpriv --help > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs root and setpriv to run the program as another user";
   }
-  fs::permissions(korzen_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  fs::permissions(praca_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  // A copy that the other user can reach wherever the build is.
-  fs::copy_file(ZGNIOTEK, korzen_ / "zgniotek");
-  const std::vector<std::string> jako_nikt = {"setpriv", "--reuid=65534", "--regid=65534",
-                                              "--clear-groups", (korzen_ / "zgniotek").string()};
+  const std::vector<std::string> jako_nikt = zwyklyUzytkownik();
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   fs::permissions(praca_ / "plik_do_kompresji.txt", fs::perms::owner_read);
   EXPECT_EQ(koniec(uruchomWTle("1", jako_nikt)).bledy,
