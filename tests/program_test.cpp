@@ -130,6 +130,22 @@ TEST_F(Program, TabelaBezWejscia) {
   }
 }
 
+// The size of the compressed file that --tabela gives is that of the file key 1 writes: the
+// codes' bits and a line feed for each piece, also where long lines are several pieces.
+TEST_F(Program, TabelaPodajeRozmiarPlikuPoKompresji) {
+  for (const std::string& tekst :
+       {std::string("ala\nma\nkota\n"), std::string(2500, 'x') + "y\n" + std::string(998, 'z')}) {
+    zapisz("plik_do_kompresji.txt", tekst);
+    ASSERT_EQ(uruchom("1").bledy, "");
+    const std::string rozmiar = std::to_string(odczytaj("plik_po_kompresji.txt").size());
+    const Wynik wynik = koniec(uruchomWTle("", {ZGNIOTEK, "--tabela"}));
+    EXPECT_NE(wynik.konsola.find("Plik po kompresji (0, 1 i konce linii): " + rozmiar + " B"),
+              std::string::npos)
+        << rozmiar << " B:\n"
+        << wynik.konsola;
+  }
+}
+
 // What cannot be written is a failure, for the usage as for the table.
 TEST_F(Program, PelneWyjscieToBlad) {
   zapisz("plik_do_kompresji.txt", "abc\n");

@@ -92,6 +92,30 @@ TEST(PokazZnak, LiteryUtf8IInneBajty) {
   }
 }
 
+// At each bound of UTF-8 (the lowest three- and four-byte letters, the last before the
+// surrogates) the letter is shown; past it (an overlong form, a surrogate, beyond U+10FFFF)
+// the bytes belong to no letter and are shown in hex.
+TEST(PokazZnak, GraniceUtf8) {
+  struct Przypadek {
+    const char* nazwa;
+    std::string tekst;  // one character, or bytes that make none
+    std::string widok;  // of its first byte
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"U+0800", "\xE0\xA0\x80", "\xE0\xA0\x80 1/3"},
+           {"E0 9F BF, overlong", "\xE0\x9F\xBF", "0xE0"},
+           {"U+D7FB", "\xED\x9F\xBB", "\xED\x9F\xBB 1/3"},
+           {"ED A0 80, a surrogate", "\xED\xA0\x80", "0xED"},
+           {"U+10000", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80 1/4"},
+           {"F0 8F BF BF, overlong", "\xF0\x8F\xBF\xBF", "0xF0"},
+           {"F4 90 80 80, past U+10FFFF", "\xF4\x90\x80\x80", "0xF4"},
+       }) {
+    ZnakiUtf8 utf8;
+    utf8.dodaj(p.tekst);
+    EXPECT_EQ(pokazZnak(static_cast<unsigned char>(p.tekst[0]), utf8), p.widok) << p.nazwa;
+  }
+}
+
 // A text of one character: one row with the code 0, and a tree of one leaf. An empty text:
 // no rows, and it says so.
 TEST(TabelaKodow, JedenZnakIPustyTekst) {
@@ -113,29 +137,38 @@ TEST(TabelaKodow, JedenZnakIPustyTekst) {
   EXPECT_EQ(drzewoKodow(*pusty.tabele, pusty.utf8), "(pusty tekst)\n");
 }
 
-// Codes much longer than a row has room for are cut, and every line fits 80 columns, UTF-8
-// characters counted as one column each.
+// Codes longer than a row has room for are cut, and every line fits 80 columns, UTF-8
+// characters counted as one column each; a code that just fits is shown whole.
 TEST(TabelaKodow, MiesciSieW80Kolumnach) {
+  const std::string naglowek = tabelaKodow(*test::noweTabele(), ZnakiUtf8(), 0);
+  const std::size_t miejsce = kSzerokoscTabeli - naglowek.find("kod");  // columns for a code
   // Codes of up to 255 characters, as 256 rows can have, and counts of many digits.
-  auto t = test::tabeleZKodami(std::string("a\xC4\x85\n", 4),
-                               {"0", std::string(254, '1') + "0", std::string(255, '1'), "10"});
+  auto t = test::tabeleZKodami(std::string("a\xC4\x85\nbc", 6),
+                               {"0", std::string(254, '1') + "0", std::string(255, '1'), "10",
+                                std::string(miejsce, '0'), std::string(miejsce + 1, '0')});
   t->znaki[0].ilosc = 999'999'999'999;
-  for (std::size_t k = 1; k < 4; ++k) {
+  for (std::size_t k = 1; k < 6; ++k) {
     t->znaki[k].ilosc = 1;
   }
   ZnakiUtf8 utf8;
   utf8.dodaj("\xC4\x85");
   std::istringstream linie(tabelaKodow(*t, utf8, 1));
-  int ciete = 0;
+  std::vector<std::string> ciete;
   for (std::string linia; std::getline(linie, linia);) {
     std::size_t kolumn = 0;
     for (const char c : linia) {
       kolumn += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
     }
     EXPECT_LE(kolumn, kSzerokoscTabeli) << linia;
-    ciete += linia.ends_with("...") ? 1 : 0;
+    if (linia.ends_with("...")) {
+      ciete.push_back(linia.substr(0, 8));
+    }
+    if (linia.starts_with("      98")) {
+      EXPECT_TRUE(linia.ends_with("  " + std::string(miejsce, '0'))) << linia;
+    }
   }
-  EXPECT_EQ(ciete, 2) << "the two long codes are cut";
+  EXPECT_EQ(ciete, (std::vector<std::string>{"     -60", "    -123", "      99"}))
+      << "the three codes too long are cut";
 }
 
 }  // namespace
