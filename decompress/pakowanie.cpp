@@ -199,35 +199,21 @@ bool maAvx2Bmi2() {
          __builtin_cpu_supports("popcnt") != 0;
 }
 
-bool wolaAvx2Bmi2() {
-  static const bool szeroko = [] {
-    if (!maAvx2Bmi2()) {
-      return false;
-    }
-    unsigned a = 0;
-    unsigned b = 0;
-    unsigned c = 0;
-    unsigned d = 0;
-    if (__get_cpuid(0, &a, &b, &c, &d) == 0) {
-      return false;
-    }
-    // "AuthenticAMD" and "HygonGenuine", in the order ebx, edx, ecx.
-    const bool amd = (b == 0x68747541 && d == 0x69746e65 && c == 0x444d4163) ||
-                     (b == 0x6f677948 && d == 0x6e65476e && c == 0x656e6975);
-    if (!amd) {
-      return true;
-    }
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
-      return false;
-    }
-    // AMD's bit extraction is fast from family 19h (Zen 3) on.
-    unsigned rodzina = (a >> 8) & 0xF;
-    if (rodzina == 0xF) {
-      rodzina += (a >> 20) & 0xFF;
-    }
-    return rodzina >= 0x19;
-  }();
-  return szeroko;
+bool szybkaEkstrakcjaBitow() {
+  unsigned a = 0;
+  unsigned b = 0;
+  unsigned c = 0;
+  unsigned d = 0;
+  if (__get_cpuid(0, &a, &b, &c, &d) == 0) {
+    return false;
+  }
+  // "AuthenticAMD" and "HygonGenuine", in the order ebx, edx, ecx.
+  const bool amd = (b == 0x68747541 && d == 0x69746e65 && c == 0x444d4163) ||
+                   (b == 0x6f677948 && d == 0x6e65476e && c == 0x656e6975);
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
+    return false;
+  }
+  return szybkaEkstrakcja(amd, a);
 }
 #else
 std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity) {
@@ -246,15 +232,24 @@ bool maAvx2Bmi2() {
   return false;
 }
 
-bool wolaAvx2Bmi2() {
+bool szybkaEkstrakcjaBitow() {
   return false;
 }
 #endif
 
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
   // The packing for this machine, chosen once.
-  static const auto pakuj =
-      wolaAvx2Bmi2() ? (maAvx512() ? spakujAvx512 : spakujAvx2Bmi2) : spakujSse2;
+  static const auto pakuj = [] {
+    switch (wybierzPakowanie(maAvx2Bmi2(), maAvx512(), szybkaEkstrakcjaBitow())) {
+      case RodzajPakowania::avx512:
+        return spakujAvx512;
+      case RodzajPakowania::avx2_bmi2:
+        return spakujAvx2Bmi2;
+      case RodzajPakowania::sse2:
+        break;
+    }
+    return spakujSse2;
+  }();
   return pakuj(znaki, bity);
 }
 

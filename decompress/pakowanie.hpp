@@ -61,9 +61,32 @@ bool maAvx512();
 // Whether this machine has AVX2 and BMI2.
 bool maAvx2Bmi2();
 
-// Whether spakuj() takes a packing by bit extraction, spakujAvx512() where maAvx512() and
-// spakujAvx2Bmi2() elsewhere: where the machine has it and its bit extraction is fast
-// (older AMD processors have it in microcode, many times slower than by hand).
-bool wolaAvx2Bmi2();
+// Whether this machine's bit extraction is fast (older AMD processors have it in microcode,
+// many times slower than by hand).
+bool szybkaEkstrakcjaBitow();
+
+// Whether the bit extraction of a processor whose maker is AMD or Hygon (`amd`) or another,
+// and whose cpuid leaf 1 gives `eax` (family and model), is fast: AMD's is from family 19h
+// (Zen 3) on, everyone else's always.
+constexpr bool szybkaEkstrakcja(bool amd, unsigned eax) {
+  unsigned rodzina = (eax >> 8) & 0xF;
+  if (rodzina == 0xF) {
+    rodzina += (eax >> 20) & 0xFF;
+  }
+  return !amd || rodzina >= 0x19;
+}
+
+// The packings spakuj() may take.
+enum class RodzajPakowania { sse2, avx2_bmi2, avx512 };
+
+// The packing for a processor that has AVX2 and BMI2 (`avx2_bmi2`), AVX-512's byte
+// instructions beside them (`avx512`), and a fast bit extraction: the widest it can run,
+// by bit extraction only where that is fast.
+constexpr RodzajPakowania wybierzPakowanie(bool avx2_bmi2, bool avx512, bool szybka_ekstrakcja) {
+  if (!avx2_bmi2 || !szybka_ekstrakcja) {
+    return RodzajPakowania::sse2;
+  }
+  return avx512 ? RodzajPakowania::avx512 : RodzajPakowania::avx2_bmi2;
+}
 
 }  // namespace zgniotek

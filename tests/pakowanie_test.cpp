@@ -92,5 +92,40 @@ INSTANTIATE_TEST_SUITE_P(Kazde, Pakowanie,
                                          Pakowacz{"spakujAvx512", spakujAvx512, maAvx512}),
                          [](const testing::TestParamInfo<Pakowacz>& p) { return p.param.nazwa; });
 
+// The packing taken for each kind of processor: the widest it has, by bit extraction only
+// where that is fast; AVX-512 never where AVX2 and BMI2 are missing, whose packing it uses.
+TEST(WyborPakowania, NajszerszeKtoreProcesorMa) {
+  struct Przypadek {
+    const char* nazwa;
+    bool avx2_bmi2;
+    bool avx512;
+    bool szybka;
+    RodzajPakowania pakowanie;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"bez AVX2", false, false, true, RodzajPakowania::sse2},
+           {"AVX2 i BMI2", true, false, true, RodzajPakowania::avx2_bmi2},
+           {"AVX-512", true, true, true, RodzajPakowania::avx512},
+           {"AVX-512 bez BMI2", false, true, true, RodzajPakowania::sse2},
+           {"AVX2 i BMI2, wolne pext", true, false, false, RodzajPakowania::sse2},
+           {"AVX-512, wolne pext", true, true, false, RodzajPakowania::sse2},
+       }) {
+    EXPECT_EQ(wybierzPakowanie(p.avx2_bmi2, p.avx512, p.szybka), p.pakowanie) << p.nazwa;
+  }
+}
+
+// AMD's bit extraction is fast from Zen 3 (family 19h) on; everyone else's always.
+TEST(WyborPakowania, SzybkaEkstrakcjaWedlugRodziny) {
+  // cpuid leaf 1's eax: base family F and the extended family in bits 20 to 27.
+  const auto eax = [](unsigned rodzina) {
+    return rodzina < 0xF ? rodzina << 8 : (0xFu << 8) | ((rodzina - 0xF) << 20);
+  };
+  EXPECT_FALSE(szybkaEkstrakcja(true, eax(0x17)));  // Zen, Zen 2
+  EXPECT_FALSE(szybkaEkstrakcja(true, eax(0x18)));  // Hygon Dhyana
+  EXPECT_TRUE(szybkaEkstrakcja(true, eax(0x19)));   // Zen 3, Zen 4
+  EXPECT_TRUE(szybkaEkstrakcja(true, eax(0x1A)));   // Zen 5
+  EXPECT_TRUE(szybkaEkstrakcja(false, eax(0x6)));   // Intel
+}
+
 }  // namespace
 }  // namespace zgniotek
