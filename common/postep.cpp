@@ -114,13 +114,19 @@ void Postep::poOdczycie(const PlikDoOdczytu& plik) {
   }
 }
 
+bool liniaDoNarysowania(std::thread::id watek, std::thread::id wlasciciel, Zegar::time_point teraz,
+                        Zegar::time_point poczatek, Zegar::time_point pokazany) {
+  return watek == wlasciciel && teraz - poczatek >= std::chrono::milliseconds(kPostepPoMs) &&
+         teraz - pokazany >= std::chrono::milliseconds(kPostepCoMs);
+}
+
 void Postep::pilnuj() {
-  if (!stan || std::this_thread::get_id() != stan->watek) {
+  if (!stan) {
     return;
   }
   const Zegar::time_point teraz = Zegar::now();
-  if (teraz - *poczatek_operacji < std::chrono::milliseconds(kPostepPoMs) ||
-      teraz - stan->pokazany < std::chrono::milliseconds(kPostepCoMs)) {
+  if (!liniaDoNarysowania(std::this_thread::get_id(), stan->watek, teraz, *poczatek_operacji,
+                          stan->pokazany)) {
     return;
   }
   stan->pokazany = teraz;

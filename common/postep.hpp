@@ -3,9 +3,11 @@
 // file being read, and how fast, and is erased before anything else is printed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace zgniotek {
 
@@ -29,6 +31,14 @@ std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia);
 // "Dekodowanie pliku plik_po_kompresji.txt: 45% (820 MB/s)".
 std::string liniaPostepu(const char* co, std::uint64_t zrobione, std::uint64_t calosc,
                          double sekundy);
+
+// Whether the thread `watek` draws the line at `teraz`: only the thread that made it
+// (`wlasciciel`), never one beside it, once the operation has run kPostepPoMs since
+// `poczatek` and kPostepCoMs since the line was last drawn (`pokazany`).
+bool liniaDoNarysowania(std::thread::id watek, std::thread::id wlasciciel,
+                        std::chrono::steady_clock::time_point teraz,
+                        std::chrono::steady_clock::time_point poczatek,
+                        std::chrono::steady_clock::time_point pokazany);
 
 // For its lifetime, the reads of `plik` are the progress of `co`, shown while the line is
 // due; it is erased when the object ends. One at a time.

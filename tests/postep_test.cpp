@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zgniotek {
 namespace {
@@ -57,6 +59,34 @@ TEST(NadpisanieLinii, ZakrywaDluzszaPoprzednia) {
   EXPECT_EQ(nadpisanieLinii("Zapis: 5%", 15), "\rZapis: 5%      ");
   EXPECT_EQ(nadpisanieLinii("Zapis: 50% (2 MB/s)", 9), "\rZapis: 50% (2 MB/s)");
   EXPECT_EQ(nadpisanieLinii(std::string(200, 'x'), 0).size(), kMaksLiniiPostepu + 1);
+}
+
+// The line is drawn by the thread that made it alone, and only when it is due: half a second
+// into the operation, then four times a second.
+TEST(LiniaDoNarysowania, TylkoWatekLiniiWeWlasciwymCzasie) {
+  using std::chrono::milliseconds;
+  const std::thread::id ten = std::this_thread::get_id();
+  std::thread::id inny;
+  std::thread([&] { inny = std::this_thread::get_id(); }).join();
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  const auto nigdy = std::chrono::steady_clock::time_point{};  // not drawn yet
+  struct Przypadek {
+    const char* nazwa;
+    std::thread::id watek;
+    milliseconds od_startu;
+    std::chrono::steady_clock::time_point pokazany;
+    bool rysuje;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"przed pol sekundy", ten, milliseconds(kPostepPoMs - 1), nigdy, false},
+           {"po pol sekundy", ten, milliseconds(kPostepPoMs), nigdy, true},
+           {"inny watek, gdy pora", inny, milliseconds(kPostepPoMs), nigdy, false},
+           {"zaraz po ostatnim", ten, milliseconds(900), start + milliseconds(700), false},
+           {"cwierc sekundy po ostatnim", ten, milliseconds(950), start + milliseconds(700), true},
+       }) {
+    EXPECT_EQ(liniaDoNarysowania(p.watek, ten, start + p.od_startu, start, p.pokazany), p.rysuje)
+        << p.nazwa;
+  }
 }
 
 }  // namespace
