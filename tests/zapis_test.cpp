@@ -141,6 +141,30 @@ TEST(Kodowanie, NajdluzszyKawalekMiesciSieWMiejscu) {
   }
 }
 
+// Line feeds alone, each a piece: every byte takes the most any byte can, its code and the
+// line feed after it, and the last copy stays within the room the table gives.
+TEST(Kodowanie, SameKonceLiniiMieszczaSieWMiejscu) {
+  constexpr std::size_t kStraz = 64;  // guard bytes behind the room
+  for (const std::size_t dlugosc : {1, 2, 7, 8, 9, 15, 16, 17, 40}) {
+    const auto t = test::tabeleZKodami("\na", {std::string(dlugosc, '1'), "0"});
+    const TablicaKodow tablica(*t);
+    for (const std::size_t ile : {1, 2, 100}) {
+      const std::string konce(ile, '\n');
+      std::vector<char> bufor(tablica.najwiecejNa(konce.size()) + kStraz, '#');
+      std::int64_t bez_wiersza = 0;
+      std::size_t w_kawalku = 0;
+      const char* koniec = tablica.zakoduj(konce, w_kawalku, bufor.data(), bez_wiersza);
+      std::string oczekiwane;
+      for (std::size_t i = 0; i < ile; ++i) {
+        oczekiwane += std::string(dlugosc, '1') + "\n";
+      }
+      EXPECT_EQ(std::string(static_cast<const char*>(bufor.data()), koniec), oczekiwane);
+      EXPECT_EQ(std::string(bufor.end() - kStraz, bufor.end()), std::string(kStraz, '#'))
+          << ile << " line feeds with a code of " << dlugosc;
+    }
+  }
+}
+
 // Bytes without NUL encoded in parts of any size end their pieces where a reader would and
 // give what the pieces give one by one; codes longer and shorter than one block copy.
 TEST(Kodowanie, BezNulJakKawalkami) {
