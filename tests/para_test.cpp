@@ -54,6 +54,22 @@ TEST_F(Program, SlownikNieDoZapisaniaZostawiaStaraPare) {
   EXPECT_EQ(pliki(), kPoKompresji);
 }
 
+// In one stream, as on a console or in a file taking both, the refusal comes after the
+// listings it follows and before the closing prompt.
+TEST_F(Program, OdmowaPoListachWJednymStrumieniu) {
+  zapisz("plik_do_kompresji.txt", "abracadabra\n");
+  fs::create_directory(praca_ / "slownik.txt");
+  razem_ = true;
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.konsola, std::string(kMenu) +
+                               "97: 5\n98: 2\n114: 2\n99: 1\n100: 1\n10: 1\n\n"
+                               "97: 0\n98: 100\n114: 110\n99: 1110\n100: 1111\n10: 101\n"
+                               "Nie mozna zapisac pliku slownik.txt: to jest katalog.\n" +
+                               kZakonczenie);
+}
+
 TEST_F(Program, SkompresowanyNieDoZapisaniaNieRuszaSlownika) {
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   fs::create_directory(praca_ / "plik_po_kompresji.txt");
