@@ -19,6 +19,17 @@ void Spis::dodajZnak(unsigned char bajt) {
 }
 
 void Spis::policz(std::string_view dane) {
+  // A short run while the table of pairs is not taken: each byte counted, each new one a row.
+  if (pary_.empty() && dane.size() < kBezPar) {
+    for (const char c : dane) {
+      const auto bajt = static_cast<unsigned char>(c);
+      ++ilosc_[bajt];
+      if (!widziany_[bajt]) {
+        dodajZnak(bajt);
+      }
+    }
+    return;
+  }
   // Two neighbouring bytes make one index of a table of pairs: half the increments of
   // counting the bytes one by one, and the few pairs that a text uses stay in the nearest
   // cache.

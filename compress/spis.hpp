@@ -51,6 +51,9 @@ class Spis {
   // Bytes of a run from which on its pairs go into the byte counts at once (16 KiB): going
   // through the table then costs at most four of its entries for each byte of the run.
   static constexpr std::size_t kDlugiCiag = std::size_t{16} << 10;
+  // Bytes of a run below which, while no run has taken the table of pairs, its bytes are
+  // counted one by one (4 KiB): a short text never fills half a megabyte of pairs.
+  static constexpr std::size_t kBezPar = std::size_t{4} << 10;
 
   std::array<std::int64_t, 256> ilosc_{};  // occurrences of each byte value
   std::array<bool, 256> widziany_{};       // byte value already met

@@ -10,9 +10,11 @@ znalezione=build-fuzz/znalezione
 mkdir -p "$znalezione"
 korpus=$(mktemp -d)
 trap 'rm -rf "$korpus"' EXIT
-for cel in dekoder powrot determinizm; do
+# Each target with its seed corpus: the pure targets share those of the whole operations.
+for para in dekoder:dekoder powrot:powrot determinizm:determinizm rdzen:powrot krok:dekoder; do
+  cel=${para%%:*}
   rm -rf "${korpus:?}"/*
   echo "== fuzz_$cel for $sekundy s"
   "build-fuzz/fuzz/fuzz_$cel" -max_total_time="$sekundy" -max_len=4096 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$znalezione/$cel-" "$korpus" "fuzz/korpus/$cel"
+    -print_final_stats=1 -artifact_prefix="$znalezione/$cel-" "$korpus" "fuzz/korpus/${para#*:}"
 done

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,16 +78,18 @@ inline KompresjaWzorcowa kompresujWzorcowo(std::string_view plik, std::size_t wi
     std::size_t grupa;
   };
   std::vector<Wiersz> w;
-  const auto znajdz = [&w](char c) {
-    return std::find_if(w.begin(), w.end(), [c](const Wiersz& x) { return x.znak == c; });
-  };
+  std::array<std::size_t, 256> wiersz_znaku;  // each byte value's row, or none
+  constexpr std::size_t kBrak = SIZE_MAX;
+  wiersz_znaku.fill(kBrak);
+  const auto znajdz = [&](char c) { return wiersz_znaku[static_cast<unsigned char>(c)]; };
   for (const std::string_view kawalek : kawalkiWzorcowo(plik)) {
     for (const char c : kawalek) {
-      if (znajdz(c) == w.end() && w.size() < wierszy) {
+      if (znajdz(c) == kBrak && w.size() < wierszy) {
+        wiersz_znaku[static_cast<unsigned char>(c)] = w.size();
         w.push_back({c, 0, {}, w.size()});
       }
-      if (znajdz(c) != w.end()) {
-        ++znajdz(c)->ilosc;
+      if (znajdz(c) != kBrak) {
+        ++w[znajdz(c)].ilosc;
       }
     }
   }
@@ -136,8 +140,8 @@ inline KompresjaWzorcowa kompresujWzorcowo(std::string_view plik, std::size_t wi
   }
   for (const std::string_view kawalek : kawalkiWzorcowo(plik)) {
     for (const char c : kawalek) {
-      if (znajdz(c) != w.end()) {
-        wynik.skompresowany += znajdz(c)->kod;
+      if (znajdz(c) != kBrak) {
+        wynik.skompresowany += w[znajdz(c)].kod;
       }
     }
     wynik.skompresowany += '\n';
