@@ -1,6 +1,10 @@
 #include "app/operacje.hpp"
 
-#include "common/system.hpp"
+#include <string>
+
+#include "common/komunikaty.hpp"
+#include "common/nazwy.hpp"
+#include "common/pliki_operacji.hpp"
 #include "compress/fazy.hpp"
 #include "decompress/fazy.hpp"
 
@@ -15,9 +19,18 @@ void kompresuj() {
 }
 
 void dekompresuj() {
-  // A compression here puts its new pair in place only once both files of this one are
-  // open, so they are always one pair.
-  const system::BlokadaKatalogu blokada(system::BlokadaKatalogu::Rodzaj::wspolna);
+  // A compression puts its new pair in place in the pair's folders only once this one has
+  // read its pair, so it is always one pair. The output leads to a file of its own.
+  PlikiOperacji pliki({nazwa::slownik, nazwa::plik_po_kompresji}, true,
+                      {nazwa::plik_po_dekompresji});
+  std::string odmowa = pliki.odmowa();
+  if (odmowa.empty()) {
+    odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wspolna);
+  }
+  if (!odmowa.empty()) {
+    zglos(odmowa);
+    return;
+  }
   if (!odczytajSlownik()) {
     return;
   }

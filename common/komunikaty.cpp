@@ -48,6 +48,20 @@ std::string bladZapisu(const char* nazwa, int kod) {
   return std::string("Nie mozna zapisac pliku ") + nazwa + ": " + opisBledu(kod) + ".";
 }
 
+std::string bladTegoSamegoPliku(const char* nazwa, const char* inny) {
+  return std::string("Nie mozna zapisac pliku ") + nazwa + ": to ten sam plik co " + inny + ".";
+}
+
+std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod) {
+  std::string folder = katalog.empty() ? std::string(".") : katalog;
+  if (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +
+         ": folderu " + folder + " nie mozna zablokowac" + (zapis ? " ani zapisac na dysk" : "") +
+         " (" + opisBledu(kod) + ").";
+}
+
 std::string liczbaBajtow(std::int64_t ile) {
   const std::int64_t jednosci = ile % 10;
   const std::int64_t dziesiatki = ile % 100;

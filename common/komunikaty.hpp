@@ -16,6 +16,16 @@ std::string bladOdczytu(const char* nazwa, int kod);
 // "Nie mozna zapisac pliku <nazwa>: <why>."
 std::string bladZapisu(const char* nazwa, int kod);
 
+// "Nie mozna zapisac pliku <nazwa>: to ten sam plik co <inny>." An output that leads to the
+// file of another output or of an input.
+std::string bladTegoSamegoPliku(const char* nazwa, const char* inny);
+
+// The file `nazwa` (written, with `zapis`) cannot go on because its folder `katalog` (a path
+// ending in a slash, or empty for the current one) cannot be opened to lock and flush it:
+// "Nie mozna zapisac pliku <nazwa>: folderu <katalog> nie mozna zablokowac ani zapisac na
+// dysk (<why>)."
+std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod);
+
 // A number of bytes with the Polish noun in the form the number takes: "1 bajt", "3 bajty",
 // "5 bajtow", "22 bajty".
 std::string liczbaBajtow(std::int64_t ile);

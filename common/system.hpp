@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace zgniotek::system {
 
@@ -182,21 +183,50 @@ class BezPrzerwania {
   BezPrzerwania& operator=(const BezPrzerwania&) = delete;
 };
 
-// For its lifetime, this program's other runs in the same current directory wait to take the
-// lock against it: a shared lock (a decompression reading the pair) waits only for an
-// exclusive one (a compression putting the pair in place), an exclusive one for any. It
-// leaves no file behind. Where the directory cannot be locked, it locks nothing.
-class BlokadaKatalogu {
+// The directories that hold the files at `sciezki` (paths of files), each once, opened where
+// other runs of this program can meet them, in an order of their identity that is the same
+// in every run. zablokuj() then makes the other runs wait: a shared lock (a decompression
+// reading the pair) waits only for an exclusive one (a compression putting the pair in
+// place), an exclusive one for any. It leaves no file behind. On Windows a mutex named after
+// each directory's identity (its volume and file index, however the path names it) stands for
+// the lock among the runs of one user's session, exclusive either way.
+class BlokadaKatalogow {
  public:
   enum class Rodzaj { wspolna, wylaczna };
-  explicit BlokadaKatalogu(Rodzaj rodzaj);
-  ~BlokadaKatalogu();
-  BlokadaKatalogu(const BlokadaKatalogu&) = delete;
-  BlokadaKatalogu& operator=(const BlokadaKatalogu&) = delete;
+  explicit BlokadaKatalogow(const std::vector<std::string>& sciezki);
+  ~BlokadaKatalogow();
+  BlokadaKatalogow(const BlokadaKatalogow&) = delete;
+  BlokadaKatalogow& operator=(const BlokadaKatalogow&) = delete;
+
+  // The errno of the first directory that could not be opened for the lock and for its
+  // flush (one this user may enter but not read), and the index in `sciezki` of the file it
+  // holds; 0 when all could.
+  int blad() const { return blad_; }
+  std::size_t ktory() const { return ktory_; }
+
+  // Takes the lock on every directory, one after another in their order, waiting for each;
+  // false with errno where one cannot be taken. Held until odblokuj() or the end.
+  bool zablokuj(Rodzaj rodzaj);
+  void odblokuj() noexcept;
 
  private:
-  std::intptr_t uchwyt_ = -1;  // the locked directory's descriptor, or the system's handle
+  std::vector<std::intptr_t> uchwyty_;  // descriptors, or the system's handles, in their order
+  std::size_t zablokowane_ = 0;         // how many of them are locked
+  int blad_ = 0;
+  std::size_t ktory_ = 0;
 };
+
+// What tells the file at `sciezka` from every other: its device and inode (on Windows its
+// volume and file index) where it is there, else its full path. Two paths that give the same
+// lead to one file. Through a last link with `za_dowiazaniem`, else of the link itself.
+std::string tozsamoscPliku(const std::string& sciezka, bool za_dowiazaniem);
+
+// Whether this user may make files in the directory that holds the file at `sciezka`.
+bool moznaTworzycObok(const std::string& sciezka);
+
+// The path of the file that opening `nazwa` for reading opens: where its links lead, or
+// `nazwa` itself.
+std::string sciezkaOdczytu(const char* nazwa);
 
 // Called by the handler of an ending signal before it touches the files: waits for a step
 // in progress on another thread (Windows' console handler) and keeps the next from starting.

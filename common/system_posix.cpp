@@ -276,26 +276,105 @@ bool utrwalKatalog(const char* sciezka) {
   return utrwalony;
 }
 
-BlokadaKatalogu::BlokadaKatalogu(Rodzaj rodzaj) {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return;
+BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
+  struct Katalog {
+    dev_t urzadzenie;
+    ino_t wezel;
+    int fd;
+  };
+  std::vector<Katalog> katalogi;
+  for (std::size_t i = 0; i < sciezki.size() && blad_ == 0; ++i) {
+    const std::string katalog = katalogZ(sciezki[i]);
+    // Read access: flock() and fsync() take no descriptor opened only to find the directory.
+    const int fd =
+        open(katalog.empty() ? "." : katalog.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat stan {};
+    if (fd < 0 || fstat(fd, &stan) != 0) {
+      blad_ = errno != 0 ? errno : EIO;
+      ktory_ = i;
+      if (fd >= 0) {
+        close(fd);
+      }
+      break;
+    }
+    const auto ten = std::find_if(katalogi.begin(), katalogi.end(), [&](const Katalog& k) {
+      return k.urzadzenie == stan.st_dev && k.wezel == stan.st_ino;
+    });
+    if (ten != katalogi.end()) {
+      close(fd);  // one descriptor for each: two would lock against each other
+      continue;
+    }
+    katalogi.push_back({stan.st_dev, stan.st_ino, fd});
   }
-  int wynik = 0;
-  do {
-    wynik = flock(fd, rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX);
-  } while (wynik != 0 && errno == EINTR);
-  if (wynik != 0) {
-    close(fd);
-    return;
+  std::sort(katalogi.begin(), katalogi.end(), [](const Katalog& a, const Katalog& b) {
+    return a.urzadzenie != b.urzadzenie ? a.urzadzenie < b.urzadzenie : a.wezel < b.wezel;
+  });
+  for (const Katalog& k : katalogi) {
+    uchwyty_.push_back(k.fd);
   }
-  uchwyt_ = fd;
 }
 
-BlokadaKatalogu::~BlokadaKatalogu() {
-  if (uchwyt_ >= 0) {
-    close(static_cast<int>(uchwyt_));  // closing the last descriptor lets the lock go
+BlokadaKatalogow::~BlokadaKatalogow() {
+  for (const std::intptr_t fd : uchwyty_) {
+    close(static_cast<int>(fd));  // closing the last descriptor lets its lock go
   }
+}
+
+bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj) {
+  for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
+    int wynik = 0;
+    do {
+      wynik = flock(static_cast<int>(uchwyty_[zablokowane_]),
+                    rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX);
+    } while (wynik != 0 && errno == EINTR);
+    if (wynik != 0) {
+      const int kod = errno;
+      odblokuj();
+      errno = kod;
+      return false;
+    }
+  }
+  return true;
+}
+
+void BlokadaKatalogow::odblokuj() noexcept {
+  for (; zablokowane_ > 0; --zablokowane_) {
+    flock(static_cast<int>(uchwyty_[zablokowane_ - 1]), LOCK_UN);
+  }
+}
+
+std::string tozsamoscPliku(const std::string& sciezka, bool za_dowiazaniem) {
+  struct stat stan {};
+  if ((za_dowiazaniem ? stat(sciezka.c_str(), &stan) : lstat(sciezka.c_str(), &stan)) == 0) {
+    return "plik " + std::to_string(stan.st_dev) + ":" + std::to_string(stan.st_ino);
+  }
+  const std::string katalog = katalogZ(sciezka);
+  char* const pelny = realpath(katalog.empty() ? "." : katalog.c_str(), nullptr);
+  if (pelny == nullptr) {
+    return "sciezka " + sciezka;
+  }
+  std::string wynik = std::string("sciezka ") + pelny + "/" + sciezka.substr(katalog.size());
+  std::free(pelny);
+  return wynik;
+}
+
+bool moznaTworzycObok(const std::string& sciezka) {
+  const std::string katalog = katalogZ(sciezka);
+  return access(katalog.empty() ? "." : katalog.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string sciezkaOdczytu(const char* nazwa) {
+  struct stat stan {};
+  if (lstat(nazwa, &stan) != 0 || !S_ISLNK(stan.st_mode)) {
+    return nazwa;
+  }
+  char* const pelny = realpath(nazwa, nullptr);
+  if (pelny == nullptr) {
+    return nazwa;
+  }
+  std::string wynik = pelny;
+  std::free(pelny);
+  return wynik;
 }
 
 BezPrzerwania::BezPrzerwania() {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -199,40 +201,110 @@ bool utrwalKatalog(const char* /*sciezka*/) {
   return true;  // the moves are written through
 }
 
-// A mutex named after the current directory's full path stands for the directory's lock
-// among this user's runs: Windows locks no directory. It is exclusive either way, which
-// keeps decompressions apart too, for the short time each opens its pair.
-BlokadaKatalogu::BlokadaKatalogu(Rodzaj /*rodzaj*/) {
-  std::array<wchar_t, 32768> pelna{};
-  const DWORD dlugosc =
-      GetFullPathNameW(L".", static_cast<DWORD>(pelna.size()), pelna.data(), nullptr);
-  if (dlugosc == 0 || dlugosc >= pelna.size()) {
-    return;
+namespace {
+
+// The volume and file index of the file or directory `sciezka`, as "serial-index"; empty
+// with errno where it cannot be opened to ask.
+std::string identyfikator(const char* sciezka) {
+  const HANDLE uchwyt = CreateFileA(sciezka, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (uchwyt == INVALID_HANDLE_VALUE) {
+    errno = bladWindows();
+    return {};
   }
-  // Names may not hold backslashes, and the same folder may be written in any case.
-  std::uint64_t skrot = 14695981039346656037ULL;
-  for (DWORD i = 0; i < dlugosc; ++i) {
-    skrot = (skrot ^ static_cast<std::uint64_t>(towupper(pelna[i]))) * 1099511628211ULL;
+  BY_HANDLE_FILE_INFORMATION informacja{};
+  const bool jest = GetFileInformationByHandle(uchwyt, &informacja) != 0;
+  errno = jest ? 0 : bladWindows();
+  CloseHandle(uchwyt);
+  if (!jest) {
+    return {};
   }
-  const std::wstring nazwa = L"Local\\zgniotek-" + std::to_wstring(skrot);
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, nazwa.c_str());
-  if (mutex == nullptr) {
-    return;
-  }
-  const DWORD czekanie = WaitForSingleObject(mutex, INFINITE);
-  if (czekanie != WAIT_OBJECT_0 && czekanie != WAIT_ABANDONED) {
-    CloseHandle(mutex);
-    return;
-  }
-  uchwyt_ = reinterpret_cast<std::intptr_t>(mutex);
+  return std::to_string(informacja.dwVolumeSerialNumber) + "-" +
+         std::to_string((std::uint64_t{informacja.nFileIndexHigh} << 32) |
+                        informacja.nFileIndexLow);
 }
 
-BlokadaKatalogu::~BlokadaKatalogu() {
-  if (uchwyt_ != -1) {
-    const auto mutex = reinterpret_cast<HANDLE>(uchwyt_);
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+}  // namespace
+
+// Windows locks no directory: a mutex named after each directory's identity stands for its
+// lock among this user's runs, whatever name or drive reaches the directory. It is exclusive
+// either way, which keeps decompressions apart too, for the short time each opens its pair.
+BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
+  std::vector<std::string> nazwy;
+  for (std::size_t i = 0; i < sciezki.size(); ++i) {
+    const std::string katalog = katalogZ(sciezki[i]);
+    const std::string id = identyfikator(katalog.empty() ? "." : katalog.c_str());
+    if (id.empty()) {
+      blad_ = errno != 0 ? errno : EIO;
+      ktory_ = i;
+      return;
+    }
+    const std::string nazwa = "Local\\zgniotek-" + id;
+    if (std::find(nazwy.begin(), nazwy.end(), nazwa) == nazwy.end()) {
+      nazwy.push_back(nazwa);
+    }
   }
+  std::sort(nazwy.begin(), nazwy.end());
+  for (const std::string& nazwa : nazwy) {
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, nazwa.c_str());
+    if (mutex == nullptr) {
+      blad_ = bladWindows();
+      return;
+    }
+    uchwyty_.push_back(reinterpret_cast<std::intptr_t>(mutex));
+  }
+}
+
+BlokadaKatalogow::~BlokadaKatalogow() {
+  odblokuj();
+  for (const std::intptr_t mutex : uchwyty_) {
+    CloseHandle(reinterpret_cast<HANDLE>(mutex));
+  }
+}
+
+bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/) {
+  for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
+    const DWORD czekanie =
+        WaitForSingleObject(reinterpret_cast<HANDLE>(uchwyty_[zablokowane_]), INFINITE);
+    if (czekanie != WAIT_OBJECT_0 && czekanie != WAIT_ABANDONED) {
+      const int kod = bladWindows();
+      odblokuj();
+      errno = kod;
+      return false;
+    }
+  }
+  return true;
+}
+
+void BlokadaKatalogow::odblokuj() noexcept {
+  for (; zablokowane_ > 0; --zablokowane_) {
+    ReleaseMutex(reinterpret_cast<HANDLE>(uchwyty_[zablokowane_ - 1]));
+  }
+}
+
+std::string tozsamoscPliku(const std::string& sciezka, bool /*za_dowiazaniem*/) {
+  const std::string id = identyfikator(sciezka.c_str());
+  if (!id.empty()) {
+    return "plik " + id;
+  }
+  std::array<char, 32768> pelna{};
+  const DWORD dlugosc =
+      GetFullPathNameA(sciezka.c_str(), static_cast<DWORD>(pelna.size()), pelna.data(), nullptr);
+  std::string wynik = dlugosc == 0 || dlugosc >= pelna.size() ? sciezka : pelna.data();
+  // The same file may be written in any case.
+  for (char& c : wynik) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return "sciezka " + wynik;
+}
+
+bool moznaTworzycObok(const std::string& /*sciezka*/) {
+  return true;  // the file's own creation says so where it may not
+}
+
+std::string sciezkaOdczytu(const char* nazwa) {
+  return nazwa;
 }
 
 void bezBufora(std::FILE* /*plik*/) {}

@@ -10,6 +10,7 @@
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/plik.hpp"
+#include "common/pliki_operacji.hpp"
 #include "common/porcje.hpp"
 #include "common/postep.hpp"
 #include "common/system.hpp"
@@ -99,6 +100,14 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
 }  // namespace
 
 bool zapiszPliki() {
+  // Before anything is written: the outputs lead to files of their own, and their folders
+  // can be locked for the replacement and flushed after it.
+  PlikiOperacji pliki({nazwa::plik_do_kompresji}, false,
+                      {nazwa::plik_po_kompresji, nazwa::slownik});
+  if (!pliki.odmowa().empty()) {
+    zglos(pliki.odmowa());
+    return false;
+  }
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   if (!plik_do_kompresji.otwarty()) {
     return zglosBlad(plik_do_kompresji);
@@ -132,11 +141,15 @@ bool zapiszPliki() {
     return zglosBlad(_slownik);
   }
   // Both files are whole on disk before either takes the place of an old one, and they
-  // take it together, while no decompression here opens the pair.
-  {
-    const system::BlokadaKatalogu blokada(system::BlokadaKatalogu::Rodzaj::wylaczna);
-    PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
+  // take it together, while no decompression opens the pair in their folders; an undo, too,
+  // is made under the lock.
+  const std::string odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wylaczna);
+  if (!odmowa.empty()) {
+    zglos(odmowa);
+    return false;
   }
+  PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
+  pliki.odblokuj();
   return zglosPodmiane({&plik_po_kompresji, &_slownik});
 }
 

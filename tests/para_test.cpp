@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -428,6 +429,142 @@ TEST_F(BlokadaKatalogu, KompresjaCzekaNaKompresje) {
   EXPECT_EQ(wynik.bledy, "");
   EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
 }
+
+// The pair's names are links into another folder: the lock is taken on the folder where the
+// files really are, held here by the test as another run there would hold it.
+TEST_F(BlokadaKatalogu, WFolderzeCeluDowiazan) {
+  fs::create_directory(korzen_ / "inny");
+  std::ofstream(korzen_ / "inny" / "plik_po_kompresji.txt") << "0100110011100111101001100101\n";
+  std::ofstream(korzen_ / "inny" / "slownik.txt") << kSlownik;
+  fs::create_symlink("../inny/plik_po_kompresji.txt", praca_ / "plik_po_kompresji.txt");
+  fs::create_symlink("../inny/slownik.txt", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", "abc\n");
+  const auto obokBlokadyInnego = [&](int rodzaj, const std::string& klawisz) {
+    const int katalog = open((korzen_ / "inny").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(flock(katalog, rodzaj), 0);
+    const pid_t pid = uruchomWTle(klawisz);
+    const bool skonczyl = konczySie(pid, 1);
+    close(katalog);
+    return std::make_pair(skonczyl, koniec(pid));
+  };
+
+  const auto [dekompresja_skonczyla, dekompresja] = obokBlokadyInnego(LOCK_EX, "2");
+  EXPECT_FALSE(dekompresja_skonczyla) << "a decompression read the pair while it was replaced";
+  EXPECT_EQ(dekompresja.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), kTekst);
+
+  const auto [kompresja_skonczyla, kompresja] = obokBlokadyInnego(LOCK_SH, "1");
+  EXPECT_FALSE(kompresja_skonczyla) << "a compression replaced the pair while it was read";
+  EXPECT_EQ(kompresja.bledy, "");
+  EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), "a 00\nb 01\nc 10\n 11\n");
+}
+
+// A folder that a user may write and enter but not read cannot be locked against other runs
+// or flushed: the operation is refused before anything is written, and the files stay.
+TEST_F(Program, FolderBezOdczytu) {
+  const std::vector<std::string> polecenie = zwyklyUzytkownik();
+  if (polecenie.empty()) {
+    GTEST_SKIP() << "as root the test needs setpriv to run the program as another user";
+  }
+  zapisz("plik_do_kompresji.txt", kTekst);
+  zapisz("plik_po_kompresji.txt", "stary\n");
+  zapisz("slownik.txt", "a stary\n");
+  for (const char* nazwa : {"plik_do_kompresji.txt", "plik_po_kompresji.txt", "slownik.txt"}) {
+    fs::permissions(praca_ / nazwa, fs::perms::all);
+  }
+  fs::permissions(praca_, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                              fs::perms::group_exec | fs::perms::others_write |
+                              fs::perms::others_exec);
+
+  const Wynik kompresja = koniec(uruchomWTle("1", polecenie));
+  const Wynik dekompresja = koniec(uruchomWTle("2", polecenie));
+
+  fs::permissions(praca_, fs::perms::all);
+  EXPECT_EQ(kompresja.bledy,
+            "Nie mozna zapisac pliku plik_po_kompresji.txt: folderu . nie mozna zablokowac ani "
+            "zapisac na dysk (brak uprawnien).\n");
+  EXPECT_EQ(dekompresja.bledy,
+            "Nie mozna odczytac pliku slownik.txt: folderu . nie mozna zablokowac (brak "
+            "uprawnien).\n");
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), "a stary\n");
+  EXPECT_EQ(pliki(), kPoKompresji);
+}
+
+// Outputs that lead to one file, or an output that leads to an input: refused with one line
+// before anything is written, and every file stays as it was.
+struct JedenPlik {
+  const char* nazwa;
+  const char* klawisz;
+  std::vector<std::pair<std::string, std::string>> dowiazania;  // name, where it leads
+  std::string bledy;
+};
+
+void PrintTo(const JedenPlik& j, std::ostream* os) {
+  *os << j.nazwa;
+}
+
+class JedenPlikDlaDwoch : public Program, public testing::WithParamInterface<JedenPlik> {};
+
+TEST_P(JedenPlikDlaDwoch, Odmowa) {
+  const JedenPlik& j = GetParam();
+  zapisz("plik_do_kompresji.txt", kTekst);
+  zapisz("plik_po_kompresji.txt", "0100110011100111101001100101\n");
+  zapisz("slownik.txt", kSlownik);
+  for (const auto& [nazwa, cel] : j.dowiazania) {
+    fs::remove(praca_ / nazwa);
+    fs::create_symlink(cel, praca_ / nazwa);
+  }
+  std::map<std::string, std::string> przed;
+  for (const std::string& nazwa : pliki()) {
+    przed[nazwa] = fs::exists(praca_ / nazwa) ? odczytaj(nazwa) : "(wiszace)";
+  }
+
+  const Wynik wynik = uruchom(j.klawisz);
+
+  EXPECT_EQ(wynik.bledy, j.bledy);
+  EXPECT_EQ(wynik.status, 0);
+  std::map<std::string, std::string> po;
+  for (const std::string& nazwa : pliki()) {
+    po[nazwa] = fs::exists(praca_ / nazwa) ? odczytaj(nazwa) : "(wiszace)";
+  }
+  EXPECT_EQ(po, przed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przyklady, JedenPlikDlaDwoch,
+    testing::Values(
+        JedenPlik{
+            "slownik_do_skompresowanego",
+            "1",
+            {{"slownik.txt", "plik_po_kompresji.txt"}},
+            "Nie mozna zapisac pliku slownik.txt: to ten sam plik co plik_po_kompresji.txt.\n"},
+        JedenPlik{
+            "skompresowany_do_slownika",
+            "1",
+            {{"plik_po_kompresji.txt", "slownik.txt"}},
+            "Nie mozna zapisac pliku slownik.txt: to ten sam plik co plik_po_kompresji.txt.\n"},
+        JedenPlik{
+            "oba_do_jednego_wiszacego",
+            "1",
+            {{"plik_po_kompresji.txt", "nowy.txt"}, {"slownik.txt", "nowy.txt"}},
+            "Nie mozna zapisac pliku slownik.txt: to ten sam plik co plik_po_kompresji.txt.\n"},
+        JedenPlik{"skompresowany_do_tekstu",
+                  "1",
+                  {{"plik_po_kompresji.txt", "plik_do_kompresji.txt"}},
+                  "Nie mozna zapisac pliku plik_po_kompresji.txt: to ten sam plik co "
+                  "plik_do_kompresji.txt.\n"},
+        JedenPlik{"odzyskany_do_skompresowanego",
+                  "2",
+                  {{"plik_po_dekompresji.txt", "plik_po_kompresji.txt"}},
+                  "Nie mozna zapisac pliku plik_po_dekompresji.txt: to ten sam plik co "
+                  "plik_po_kompresji.txt.\n"},
+        JedenPlik{"odzyskany_do_slownika",
+                  "2",
+                  {{"plik_po_dekompresji.txt", "slownik.txt"}},
+                  "Nie mozna zapisac pliku plik_po_dekompresji.txt: to ten sam plik co "
+                  "slownik.txt.\n"}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
 
 // A chain of 20 links, each leading to the next through another directory: the program goes
 // through it as the system does, link by link, however long the links' texts put together.
