@@ -7,7 +7,15 @@
 #include "common/plik.hpp"
 #include "common/system.hpp"
 
+// The checksum comes from xxHash, compiled in from its header alone.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace zgniotek {
+
+struct CzytnikKawalkow::Suma {
+  XXH3_state_t stan;
+};
 
 namespace {
 
@@ -65,6 +73,25 @@ CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
   }
 }
 
+CzytnikKawalkow::~CzytnikKawalkow() = default;
+CzytnikKawalkow::CzytnikKawalkow(CzytnikKawalkow&&) noexcept = default;
+CzytnikKawalkow& CzytnikKawalkow::operator=(CzytnikKawalkow&&) noexcept = default;
+
+void CzytnikKawalkow::sumuj() {
+  suma_ = std::make_unique<Suma>();
+  XXH3_64bits_reset(&suma_->stan);
+}
+
+std::uint64_t CzytnikKawalkow::suma() const {
+  return suma_ ? XXH3_64bits_digest(&suma_->stan) : 0;
+}
+
+void CzytnikKawalkow::dodajDoSumy(std::string_view dane) {
+  if (suma_) {
+    XXH3_64bits_update(&suma_->stan, dane.data(), dane.size());
+  }
+}
+
 bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   if (koniec_ - poczatek_ < kMaksKawalka && !koniec_pliku_) {
     dopelnij();
@@ -74,6 +101,7 @@ bool CzytnikKawalkow::nastepny(Kawalek& linia) {
   }
   linia = nastepnyKawalek(std::string_view(bufor_.data() + poczatek_, koniec_ - poczatek_));
   poczatek_ += linia.dane.size();
+  dodajDoSumy(linia.dane);
   return true;
 }
 
@@ -88,6 +116,7 @@ bool CzytnikKawalkow::nastepnyCiag(std::string_view& ciag) {
   dane = dane.substr(0, dlugoscCiagu(dane, koniec_pliku_));
   poczatek_ += dane.size();
   ciag = dane;
+  dodajDoSumy(dane);
   return true;
 }
 
@@ -102,6 +131,7 @@ bool CzytnikKawalkow::nastepnyCiag(std::vector<char>& dokad, std::string_view& d
   poczatek_ = 0;
   koniec_ = wczytane.size() - dane.size();
   std::memcpy(bufor_.data(), wczytane.data() + dane.size(), koniec_);
+  dodajDoSumy(dane);
   return true;
 }
 
@@ -184,10 +214,12 @@ bool CzytnikKawalkow::wezBlok(Blok& blok, std::string_view& dane) {
     koniec_pliku_ = true;
     dane = reszta;
     ciecie_ = koniec_odczytu;
+    dodajDoSumy(dane);
     return !dane.empty();
   }
   dane = reszta.substr(0, dlugoscCiagu(reszta, false));
   ciecie_ = od + dane.size();
+  dodajDoSumy(dane);
   return true;
 }
 

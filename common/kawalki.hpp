@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,16 @@ class CzytnikKawalkow {
   // Reads the open file `plik`, at any offset where it can be; a failed read ends the pieces,
   // and the file keeps its error.
   explicit CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku = kRozmiarBloku);
+  ~CzytnikKawalkow();
+  CzytnikKawalkow(CzytnikKawalkow&&) noexcept;
+  CzytnikKawalkow& operator=(CzytnikKawalkow&&) noexcept;
+
+  // From here on a checksum (XXH3, 64 bits) is kept of every byte the reader hands out, in
+  // the order of the file, whichever way it hands them out; suma() is that of all so far.
+  // Two reads of one file that give different bytes give different sums, but for a chance
+  // of one in 2^64.
+  void sumuj();
+  std::uint64_t suma() const;
 
   // The next piece into `linia`; false when no byte is left. The piece stays valid until
   // the next call.
@@ -85,8 +96,11 @@ class CzytnikKawalkow {
   bool wezBlok(Blok& blok, std::string_view& dane);
 
  private:
+  struct Suma;
+
   void dopelnij();
   std::string_view wczytajDo(char* bufor);
+  void dodajDoSumy(std::string_view dane);
   static std::size_t dlugoscCiagu(std::string_view dane, bool koniec_pliku);
 
   Zrodlo zrodlo_;
@@ -98,7 +112,8 @@ class CzytnikKawalkow {
   std::size_t poczatek_ = 0;
   std::size_t koniec_ = 0;
   bool koniec_pliku_ = false;
-  std::uint64_t ciecie_ = 0;  // the file offset where the blocks' runs have got to
+  std::uint64_t ciecie_ = 0;    // the file offset where the blocks' runs have got to
+  std::unique_ptr<Suma> suma_;  // the checksum's state, once sumuj() is called
 };
 
 // Hands every run of whole pieces that `czytnik` reads to `krok(dane)`, in parts of at most

@@ -40,6 +40,7 @@ struct Tabele {
   std::int32_t n2 = 0;                                   // higher group of a merge round
   std::array<Kod, kMaksZnakow> slownik{};                // code table
   std::uint64_t dlugosc_wejscia = 0;                     // bytes of the input the census read
+  std::uint64_t suma_wejscia = 0;                        // their checksum
   system::StanPliku stan_wejscia{};  // the input's state when the census opened it
   std::uint64_t nieprzeczytane = 0;  // bytes of the input past the 0x1A a text read ends at
 };

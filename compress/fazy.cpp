@@ -40,7 +40,9 @@ bool odczytajPlik() {
                         plik_do_kompresji);
     const unsigned watki = watkiMaszyny();
     CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
+    czytnik.sumuj();
     policzWszystko(spis, czytnik, watki, Postep::pilnuj);
+    tabele.suma_wejscia = czytnik.suma();
   }
   if (plik_do_kompresji.blad() != 0) {
     return zglosBlad(plik_do_kompresji);
@@ -85,16 +87,20 @@ namespace {
 
 // Encodes every piece of the open input file into the compressed file. False on a failed
 // read or write, which the files themselves record. Adds the bytes without a row to
-// `bez_wiersza`.
+// `bez_wiersza`, and gives the checksum of the bytes read in `suma`.
 bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
-                 std::int64_t& bez_wiersza) {
+                 std::int64_t& bez_wiersza, std::uint64_t& suma) {
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
   const unsigned watki = std::min(watkiMaszyny(), kMaksWatkowKodowania);
   CzytnikKawalkow czytnik(plik_do_kompresji, bajtowPorcjiKodowania(kody));
-  return zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
-         plik_do_kompresji.blad() == 0 && bufor.dokoncz();
+  czytnik.sumuj();
+  const bool zakodowane =
+      zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
+      plik_do_kompresji.blad() == 0 && bufor.dokoncz();
+  suma = czytnik.suma();
+  return zakodowane;
 }
 
 }  // namespace
@@ -122,13 +128,17 @@ bool zapiszPliki() {
     return zglosBlad(plik_po_kompresji);
   }
   std::int64_t bez_wiersza = 0;
-  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza)) {
+  std::uint64_t suma = 0;
+  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza, suma)) {
     return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
                                          : zglosBlad(plik_po_kompresji);
   }
-  // And it did not change while it was read: as long, with no character that has no row.
+  // And it did not change while it was read: as long, with no character that has no row,
+  // and the same bytes, which only their checksum tells where the file's state stayed (a
+  // change through a shared mapping, a rewrite within the clock's grain on Windows).
   if (!plik_do_kompresji.niezmieniony() ||
-      plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0) {
+      plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0 ||
+      suma != tabele.suma_wejscia) {
     zglos(bladKompresji(kZmienilSie));
     return false;
   }

@@ -21,7 +21,7 @@ tekst="${1:-}"
 
 dziennik="$(mktemp)"
 trap 'rm -f "$dziennik"' EXIT
-"$zrodla/skrypty/doinstaluj.sh" --dziennik "$dziennik" cmake g++ ninja-build
+"$zrodla/skrypty/doinstaluj.sh" --dziennik "$dziennik" cmake g++ ninja-build libxxhash-dev
 cd "$zrodla"
 if ! { cmake --preset program && cmake --build --preset program; } > "$dziennik" 2>&1; then
   cat "$dziennik" >&2

@@ -283,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                true},
         Zmiana{"krotszy_ze_stanem_jak_przedtem", "abracadabra\n", "abra\n", false, "", true},
         Zmiana{"nowy_znak_ze_stanem_jak_przedtem", "abracadabra\n", "abracadabrz\n", false, "",
-               true}),
+               true},
+        Zmiana{"przestawione_ze_stanem_jak_przedtem", "abracadabra\n", "aaaaabbrrcd\n", false, "",
+               true},
+        Zmiana{"przestawione_w_trakcie_odczytu_ze_stanem_jak_przedtem", "abracadabra\n",
+               "aaaaabbrrcd\n", false, "odczyt", true}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // An input that is not a regular file: a pipe, which could not be read twice and may never

@@ -19,13 +19,12 @@
 // "zamiane", put there as a new file under the input's name. With ZMIANA_KIEDY="odczyt" it
 // comes at the first read at an offset of that opening instead, while the writer reads, and
 // with ZMIANA_KIEDY="spis" at the first read at an offset of the first opening, while the
-// census reads. With ZMIANA_UKRYTA=1 the input's open files keep the state (fstat) the first
-// opening found, as though the change had kept the file's length and times: only what is read
-// can show it.
-// SYGNAL: "K:S", the signal S raised at the K-th of the calls that open a file, flush one,
-// change names or remove one (counted from 1), just before that call is made: a signal at
-// each step of an operation in turn. "K:S:po" raises it just after the call returns, inside
-// the step that made the call.
+// census reads: a read of bytes the file has, which then reads the changed text. With
+// ZMIANA_UKRYTA=1 the input's open files keep the state (fstat) the first opening found, as though
+// the change had kept the file's length and times: only what is read can show it. SYGNAL: "K:S",
+// the signal S raised at the K-th of the calls that open a file, flush one, change names or remove
+// one (counted from 1), just before that call is made: a signal at each step of an operation in
+// turn. "K:S:po" raises it just after the call returns, inside the step that made the call.
 // ZATRZYMANIE: N, Ctrl+Z's signal (SIGTSTP) raised right after the N-th flush of standard
 // output (counted from 1), as though the key came the moment the text was shown.
 // PAUZA: microseconds of a pause before the compressed file is opened for reading and after
@@ -192,8 +191,11 @@ template <typename Odczyt>
 ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_t od) {
   static const auto czytaj = prawdziwa<Odczyt>(nazwa);
   static std::atomic<bool> zmienione{false};
+  // The first read of bytes the file has: the one that makes it reads the changed text.
+  struct stat stan {};
   if (((plik == drugie_wejscie && zmianaKiedy("odczyt")) ||
        (plik == pierwsze_wejscie && drugie_wejscie < 0 && zmianaKiedy("spis"))) &&
+      prawdziwa<int (*)(int, struct stat*)>("fstat")(plik, &stan) == 0 && od < stan.st_size &&
       !zmienione.exchange(true)) {
     zmienWejscie("plik_do_kompresji.txt");
   }
@@ -227,6 +229,20 @@ extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
     drugie_wejscie = fileno(plik);
   }
   return plik;
+}
+
+// A closed opening of the input takes its state with it: its descriptor's number may serve
+// another file next.
+extern "C" int fclose(std::FILE* plik) {
+  static const auto zamknij = prawdziwa<int (*)(std::FILE*)>("fclose");
+  const int fd = fileno(plik);
+  if (fd >= 0 && fd == pierwsze_wejscie) {
+    pierwsze_wejscie = -1;
+  }
+  if (fd >= 0 && fd == drugie_wejscie) {
+    drugie_wejscie = -1;
+  }
+  return zamknij(plik);
 }
 
 extern "C" int fstat(int fd, struct stat* stan) {
