@@ -212,9 +212,22 @@ int umiesc(Miejsce& m) {
 
 }  // namespace
 
-PlikDoOdczytu::PlikDoOdczytu(const char* nazwa) : nazwa_(nazwa) {
+std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_cr) {
+  std::size_t zostalo = 0;
+  for (std::size_t i = 0; i < ile; ++i) {
+    if (dane[i] == '\r' && i + 1 < ile && dane[i + 1] == '\n') {
+      continue;
+    }
+    dane[zostalo++] = dane[i];
+  }
+  zostaw_cr = !koniec && zostalo > 0 && dane[zostalo - 1] == '\r';
+  return zostalo - (zostaw_cr ? 1 : 0);
+}
+
+PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa) {
   errno = 0;
-  plik_ = std::fopen(nazwa, "r");
+  plik_ = kazdy_bajt ? system::otworzKazdyBajt(nazwa) : std::fopen(nazwa, "r");
+  bez_cr_ = kazdy_bajt && system::kKonceLiniiCrLf;
   if (plik_ == nullptr) {
     blad_ = ostatniBlad();
     return;
@@ -248,13 +261,54 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
     return 0;
   }
   errno = 0;
-  const std::size_t przeczytane = std::fread(dokad, 1, ile, plik_);
-  if (przeczytane < ile && std::ferror(plik_) != 0) {
-    blad_ = ostatniBlad();
+  if (!bez_cr_) {
+    const std::size_t przeczytane = std::fread(dokad, 1, ile, plik_);
+    if (przeczytane < ile && std::ferror(plik_) != 0) {
+      blad_ = ostatniBlad();
+    }
+    przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
+    Postep::poOdczycie(*this);
+    return przeczytane;
   }
-  przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
+  // A carriage return held back from the last read goes first; a read that leaves nothing
+  // but one held back again reads on, since no bytes would say the file has ended.
+  std::size_t wynik = 0;
+  for (bool koniec = false; wynik == 0 && !koniec && blad() == 0;) {
+    std::size_t przed = 0;
+    if (czeka_cr_ && ile == 1) {
+      // No room to read after it: one byte more tells what it is.
+      char nastepny = 0;
+      czeka_cr_ = false;
+      if (std::fread(&nastepny, 1, 1, plik_) == 1) {
+        przeczytane_.fetch_add(1, std::memory_order_relaxed);
+        dokad[0] = nastepny == '\n' ? '\n' : '\r';
+        zapas_ = nastepny == '\n' ? EOF : static_cast<unsigned char>(nastepny);
+        if (zapas_ == '\r') {
+          zapas_ = EOF;
+          czeka_cr_ = true;
+        }
+      } else {
+        dokad[0] = '\r';
+      }
+      return 1;
+    }
+    if (czeka_cr_) {
+      dokad[przed++] = '\r';
+    }
+    if (zapas_ != EOF) {
+      dokad[przed++] = static_cast<char>(zapas_);
+      zapas_ = EOF;
+    }
+    const std::size_t przeczytane = std::fread(dokad + przed, 1, ile - przed, plik_);
+    if (przeczytane < ile - przed && std::ferror(plik_) != 0) {
+      blad_ = ostatniBlad();
+    }
+    przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
+    koniec = przeczytane < ile - przed;
+    wynik = bezCrPrzedLf(dokad, przed + przeczytane, koniec, czeka_cr_);
+  }
   Postep::poOdczycie(*this);
-  return przeczytane;
+  return wynik;
 }
 
 std::size_t PlikDoOdczytu::czytajOd(std::uint64_t od, char* dokad, std::size_t ile,

@@ -20,10 +20,18 @@
 
 namespace zgniotek {
 
+// Drops the carriage return of each carriage return and line feed in the `ile` bytes of
+// `dane`, as a text stream on Windows reads them, and returns how many bytes are left. A
+// carriage return last, unless `koniec` (the end of the file) follows it, is not among them:
+// `zostaw_cr` says so, and it goes before the bytes that follow.
+std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_cr);
+
 // A file opened for reading.
 class PlikDoOdczytu {
  public:
-  explicit PlikDoOdczytu(const char* nazwa);
+  // A text stream; with `kazdy_bajt` every byte of the file, a 0x1A too, which a text stream
+  // on Windows ends at, with a carriage return and line feed still read as a line feed.
+  explicit PlikDoOdczytu(const char* nazwa, bool kazdy_bajt = false);
   ~PlikDoOdczytu();
   PlikDoOdczytu(const PlikDoOdczytu&) = delete;
   PlikDoOdczytu& operator=(const PlikDoOdczytu&) = delete;
@@ -56,6 +64,9 @@ class PlikDoOdczytu {
  private:
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
+  bool bez_cr_ = false;       // carriage returns before line feeds are dropped here
+  bool czeka_cr_ = false;     // one was the last byte of the last read, and goes first
+  int zapas_ = EOF;           // a byte read past it to tell, which goes after it
   std::atomic<int> blad_{0};  // the first error of any thread's read
   std::atomic<std::uint64_t> przeczytane_{0};
   bool wszedzie_ = false;

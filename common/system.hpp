@@ -39,6 +39,18 @@ inline std::string katalogZ(const std::string& sciezka) {
   return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik + 1);
 }
 
+// Whether text streams here write a line feed as a carriage return and a line feed, and read
+// those back as a line feed (Windows).
+#ifdef _WIN32
+inline constexpr bool kKonceLiniiCrLf = true;
+#else
+inline constexpr bool kKonceLiniiCrLf = false;
+#endif
+
+// Opens `nazwa` for reading so that every byte comes, 0x1A too, which a text stream on
+// Windows ends its read at: there as bytes (binary), elsewhere as a text stream.
+std::FILE* otworzKazdyBajt(const char* nazwa);
+
 // Whether `nazwa`, links followed, is a directory.
 bool jestKatalogiem(const char* nazwa);
 

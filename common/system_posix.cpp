@@ -63,6 +63,10 @@ sigset_t poprzednia_maska;
 
 }  // namespace
 
+std::FILE* otworzKazdyBajt(const char* nazwa) {
+  return std::fopen(nazwa, "r");
+}
+
 bool jestKatalogiem(const char* nazwa) {
   struct stat stan;
   return stat(nazwa, &stan) == 0 && S_ISDIR(stan.st_mode);

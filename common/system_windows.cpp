@@ -76,6 +76,10 @@ HANDLE utworzNowy(std::string& wzor) {
 
 }  // namespace
 
+std::FILE* otworzKazdyBajt(const char* nazwa) {
+  return std::fopen(nazwa, "rb");
+}
+
 bool jestKatalogiem(const char* nazwa) {
   struct _stat64 stan;
   return _stat64(nazwa, &stan) == 0 && (stan.st_mode & _S_IFDIR) != 0;

@@ -28,7 +28,9 @@ std::string bladDlugosciSlownika() {
 }  // namespace
 
 bool odczytajSlownik() {
-  PlikDoOdczytu _slownik(nazwa::slownik);
+  // Every byte is a character of a row, a 0x1A too, so that a pair decodes the same on
+  // every system; a carriage return and line feed still end a line as one.
+  PlikDoOdczytu _slownik(nazwa::slownik, true);
   CzytnikKawalkow czytnik(_slownik);
   const bool miesci_sie = wczytajSlownik(czytnik, tabele);
   if (_slownik.blad() != 0) {

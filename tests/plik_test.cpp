@@ -239,6 +239,33 @@ TEST_F(Katalog, UprawnieniaJakPoprzednie) {
   umask(maska);
 }
 
+// A carriage return and line feed become a line feed, as a text stream on Windows reads
+// them; a carriage return last is held back for the next read unless the file ends there.
+TEST(BezCrPrzedLf, JakStrumienTekstowy) {
+  struct Przypadek {
+    std::string dane;
+    bool koniec;
+    std::string wynik;
+    bool zostaw_cr;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"a\r\nb\r\n", false, "a\nb\n", false},
+           {"a\rb\n", false, "a\rb\n", false},  // a lone one stays
+           {"a\r\r\n", false, "a\r\n", false},  // as does the first of two
+           {"a\r", false, "a", true},           // held back: a line feed may follow
+           {"a\r", true, "a\r", false},         // the file ends: it stays
+           {"\r", false, "", true},
+           {"\x1A\r\n\x1A", true, "\x1A\n\x1A", false},  // 0x1A is a byte like any other
+           {"", true, "", false},
+       }) {
+    std::string dane = p.dane;
+    bool zostaw_cr = !p.zostaw_cr;
+    const std::size_t ile = bezCrPrzedLf(dane.data(), dane.size(), p.koniec, zostaw_cr);
+    EXPECT_EQ(dane.substr(0, ile), p.wynik) << testing::PrintToString(p.dane);
+    EXPECT_EQ(zostaw_cr, p.zostaw_cr) << testing::PrintToString(p.dane);
+  }
+}
+
 // The state of an open file, which tells a changed input from the one the census read.
 system::StanPliku stanOtwartego(const std::string& sciezka) {
   system::StanPliku stan;

@@ -143,13 +143,24 @@ TEST_F(ProgramWindows, OdmowyJednaLinia) {
                                             "slownik.txt"}));
 }
 
+// A pair made on Linux decodes on Windows to the same characters, the line feeds written as
+// Windows writes them: a 0x1A among them too, whose dictionary line a text read would end at.
 TEST_F(ProgramWindows, ParaZLinuksaDajeTenSamTekst) {
-  zapisz("plik_do_kompresji.txt", "abracadabra\n");
-  ASSERT_EQ(uruchomLinux("1x").bledy, "");
-  ASSERT_EQ(odczytaj("slownik.txt"), kSlownik);
+  for (const auto& [tekst, po_dekompresji] : std::vector<std::pair<std::string, std::string>>{
+           {"abracadabra\n", "abracadabra\r\n"},
+           {"ab\x1A"
+            "cd\nef\n",
+            "ab\x1A"
+            "cd\r\nef\r\n"},
+           {"ab\x1A", "ab\x1A"},
+           {"a\r\n\x1A", "a\r\r\n\x1A"},
+       }) {
+    zapisz("plik_do_kompresji.txt", tekst);
+    ASSERT_EQ(uruchomLinux("1x").bledy, "") << testing::PrintToString(tekst);
 
-  EXPECT_EQ(uruchom("2x").bledy, "");
-  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "abracadabra\r\n");
+    EXPECT_EQ(uruchom("2x").bledy, "") << testing::PrintToString(tekst);
+    EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), po_dekompresji) << testing::PrintToString(tekst);
+  }
 }
 
 TEST_F(ProgramWindows, ParaZWindowsDajeNaLinuksieTeSameZnaki) {
