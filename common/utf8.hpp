@@ -1,7 +1,9 @@
-// What the first byte of a UTF-8 character says of it.
+// UTF-8: what the first byte of a character says of it, which bytes make a whole character,
+// and how many columns a terminal gives it.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace zgniotek {
 
@@ -19,5 +21,40 @@ constexpr std::size_t dlugoscZnakuUtf8(unsigned char pierwszy) {
   }
   return 0;
 }
+
+// Whether `bajt` may follow the bytes `przed` (1 to 3 of them, from a lead byte on) of a
+// character, as UTF-8 allows: no overlong forms, no surrogates, nothing past U+10FFFF.
+constexpr bool mozeNastapicUtf8(std::string_view przed, unsigned char bajt) {
+  if ((bajt & 0xC0) != 0x80) {
+    return false;
+  }
+  if (przed.size() != 1) {
+    return true;
+  }
+  const auto pierwszy = static_cast<unsigned char>(przed[0]);
+  return !(pierwszy == 0xE0 && bajt < 0xA0) && !(pierwszy == 0xED && bajt > 0x9F) &&
+         !(pierwszy == 0xF0 && bajt < 0x90) && !(pierwszy == 0xF4 && bajt > 0x8F);
+}
+
+// The code point of the whole, valid UTF-8 character `bajty` (2 to 4 bytes, as
+// dlugoscZnakuUtf8() and mozeNastapicUtf8() allow).
+constexpr char32_t kodZnakuUtf8(std::string_view bajty) {
+  const auto pierwszy = static_cast<unsigned char>(bajty[0]);
+  char32_t kod = pierwszy & (0x7F >> bajty.size());
+  for (std::size_t i = 1; i < bajty.size(); ++i) {
+    kod = (kod << 6) | (static_cast<unsigned char>(bajty[i]) & 0x3F);
+  }
+  return kod;
+}
+
+// Columns a terminal gives the code point `kod`: 1, 2 for a wide one (most of CJK), 0 for a
+// mark that goes over the one before; -1 for one that is no letter, mark, number, punctuation
+// or symbol (a control, a format character that turns text around, a separator, one not
+// assigned), which is shown by its bytes instead.
+int kolumnyZnaku(char32_t kod);
+
+// Columns a terminal gives `tekst`: printable ASCII and the UTF-8 characters in it as
+// kolumnyZnaku() says, any other byte one.
+std::size_t szerokoscTekstu(std::string_view tekst);
 
 }  // namespace zgniotek

@@ -22,31 +22,8 @@ constexpr int kUdzial = 9;
 constexpr int kDlugosc = 8;
 constexpr std::size_t kPrzedKodem = kWartosc + kZnak + kIle + kUdzial + kDlugosc + 2;
 
-// Whether `bajt` may follow the bytes `przed` of a character, as UTF-8 allows: no overlong
-// forms, no surrogates, nothing past U+10FFFF.
-bool mozeNastapic(const std::string& przed, unsigned char bajt) {
-  if ((bajt & 0xC0) != 0x80) {
-    return false;
-  }
-  if (przed.size() != 1) {
-    return true;
-  }
-  const auto pierwszy = static_cast<unsigned char>(przed[0]);
-  return !(pierwszy == 0xE0 && bajt < 0xA0) && !(pierwszy == 0xED && bajt > 0x9F) &&
-         !(pierwszy == 0xF0 && bajt < 0x90) && !(pierwszy == 0xF4 && bajt > 0x8F);
-}
-
-// Columns that `tekst` takes on a terminal: one for each character of UTF-8.
-std::size_t szerokosc(std::string_view tekst) {
-  std::size_t ile = 0;
-  for (const char c : tekst) {
-    ile += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  }
-  return ile;
-}
-
 std::string doLewej(const std::string& tekst, std::size_t kolumn) {
-  const std::size_t zajete = szerokosc(tekst);
+  const std::size_t zajete = szerokoscTekstu(tekst);
   return tekst + std::string(zajete < kolumn ? kolumn - zajete : 0, ' ');
 }
 
@@ -95,7 +72,7 @@ void rysuj(const Wezel& wezel, const std::string& wciecie, const Tabele& t, cons
 void ZnakiUtf8::dodaj(std::string_view bajty) {
   for (const char c : bajty) {
     const auto bajt = static_cast<unsigned char>(c);
-    if (!sekwencja_.empty() && !mozeNastapic(sekwencja_, bajt)) {
+    if (!sekwencja_.empty() && !mozeNastapicUtf8(sekwencja_, bajt)) {
       sekwencja_.clear();  // a broken character: its bytes belong to none
     }
     if (sekwencja_.empty()) {
@@ -112,6 +89,12 @@ void ZnakiUtf8::dodaj(std::string_view bajty) {
 }
 
 void ZnakiUtf8::zakoncz() {
+  // A character a terminal does not show as itself (a control, one that turns the line
+  // around) labels none of its bytes: they are shown in hex.
+  if (kolumnyZnaku(kodZnakuUtf8(sekwencja_)) < 0) {
+    sekwencja_.clear();
+    return;
+  }
   for (std::size_t i = 0; i < sekwencja_.size(); ++i) {
     Znak& znak = znaki_[static_cast<unsigned char>(sekwencja_[i])];
     if (znak.znak.empty()) {

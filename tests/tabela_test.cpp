@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "w_pamieci.hpp"
 
 namespace zgniotek {
@@ -92,6 +94,44 @@ TEST(PokazZnak, LiteryUtf8IInneBajty) {
   }
 }
 
+// Characters a terminal does not show as themselves, C1 controls, the line separator and
+// the marks that turn a line around among them, leave their bytes in hex, so that the table
+// cannot carry them to the terminal; a letter that shares a lead byte with one still labels
+// it.
+TEST(PokazZnak, SterujaceSzesnastkowo) {
+  ZnakiUtf8 sterujace;
+  sterujace.dodaj("\xC2\x85\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF");
+  for (const unsigned char bajt : {0xC2, 0x85, 0x9B, 0xE2, 0x80, 0xA8, 0xAE, 0xEF, 0xBB, 0xBF}) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", bajt);
+    EXPECT_EQ(pokazZnak(bajt, sterujace), hex) << static_cast<int>(bajt);
+  }
+  ZnakiUtf8 z_litera;
+  z_litera.dodaj("\xC2\x85\xC2\xA9");  // U+0085, then the copyright sign
+  EXPECT_EQ(pokazZnak(0xC2, z_litera), "\xC2\xA9 1/2");
+  EXPECT_EQ(pokazZnak(0x85, z_litera), "0x85");
+}
+
+// Columns as a terminal gives them: one for a letter, two for a wide one, none for a mark
+// that goes over the letter before it, one for each byte of no character.
+TEST(SzerokoscTekstu, KolumnyTerminala) {
+  struct Przypadek {
+    const char* tekst;
+    std::size_t kolumn;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"abc", 3},
+           {"\xC4\x85 1/2", 5},      // a 1/2
+           {"\xE4\xB8\xAD 1/3", 6},  // a CJK ideograph, two columns
+           {"e\xCC\x81", 1},         // e and a combining acute accent
+           {"\xF0\x9F\x98\x80", 2},  // an emoji
+           {"\xFF", 1},              // a byte of no character
+           {"\xE4\xB8", 2},          // a character cut short: its bytes
+       }) {
+    EXPECT_EQ(szerokoscTekstu(p.tekst), p.kolumn) << p.tekst;
+  }
+}
+
 // At each bound of UTF-8 (the lowest three- and four-byte letters, the last before the
 // surrogates) the letter is shown; past it (an overlong form, a surrogate, beyond U+10FFFF)
 // the bytes belong to no letter and are shown in hex.
@@ -169,6 +209,26 @@ TEST(TabelaKodow, MiesciSieW80Kolumnach) {
   }
   EXPECT_EQ(ciete, (std::vector<std::string>{"     -60", "    -123", "      99"}))
       << "the three codes too long are cut";
+}
+
+// A wide character (CJK) takes two columns: the row of its lead byte, with a code too long
+// for it, is cut to 80 columns all the same.
+TEST(TabelaKodow, SzerokiZnakMiesciSie) {
+  auto t = test::tabeleZKodami("\xE4", {std::string(200, '1')});
+  t->znaki[0].ilosc = 1;
+  ZnakiUtf8 utf8;
+  utf8.dodaj("\xE4\xB8\xAD");
+  std::istringstream linie(tabelaKodow(*t, utf8, 1));
+  std::string linia;
+  std::getline(linie, linia);  // the heading
+  std::getline(linie, linia);
+  ASSERT_NE(linia.find("\xE4\xB8\xAD 1/3"), std::string::npos) << linia;
+  // Every byte but the continuation bytes is a column, and the ideograph one more.
+  std::size_t kolumn = 1;
+  for (const char c : linia) {
+    kolumn += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  EXPECT_EQ(kolumn, kSzerokoscTabeli) << linia;
 }
 
 }  // namespace
