@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -34,8 +35,10 @@ struct Stan {
 std::optional<Stan> stan;
 // When the first line of the run was due to start counting: the operation's start.
 std::optional<Zegar::time_point> poczatek_operacji;
-// Characters of the line on the screen; read by a signal handler.
+// Characters of the line on the screen, and the most a line of the terminal held when it was
+// drawn; read by a signal handler.
 volatile std::sig_atomic_t na_ekranie = 0;
+volatile std::sig_atomic_t na_linie = kMaksLiniiPostepu;
 
 constexpr std::array<char, kMaksLiniiPostepu> kSpacje = [] {
   std::array<char, kMaksLiniiPostepu> spacje{};
@@ -44,20 +47,49 @@ constexpr std::array<char, kMaksLiniiPostepu> kSpacje = [] {
 }();
 
 // A carriage return, `ile` spaces over what is there and a carriage return: the line gone.
-void wymazZnaki(std::size_t ile) noexcept {
+// Never more spaces than a line of the terminal holds, which would wrap to the next.
+void wymazZnaki(std::size_t ile, std::size_t najwiecej) noexcept {
   system::piszBledy("\r", 1);
-  system::piszBledy(kSpacje.data(), std::min(ile, kSpacje.size()));
+  system::piszBledy(kSpacje.data(), std::min({ile, najwiecej, kSpacje.size()}));
   system::piszBledy("\r", 1);
 }
 
 void pokaz(const std::string& linia) {
-  const std::string tekst = nadpisanieLinii(linia, static_cast<std::size_t>(na_ekranie));
+  // A terminal made narrower since the last line may have less room than that line took.
+  const std::size_t miejsce = znakowNaLinie(system::kolumnyBledow());
+  const std::string krotsza = dopasowanaLinia(linia, miejsce);
+  if (static_cast<std::size_t>(na_ekranie) > miejsce) {
+    wymazZnaki(static_cast<std::size_t>(na_ekranie), miejsce);
+    na_ekranie = 0;
+  }
+  const std::string tekst = nadpisanieLinii(krotsza, static_cast<std::size_t>(na_ekranie));
   std::fflush(stdout);
   system::piszBledy(tekst.data(), tekst.size());
-  na_ekranie = static_cast<std::sig_atomic_t>(std::min(linia.size(), kMaksLiniiPostepu));
+  na_ekranie = static_cast<std::sig_atomic_t>(krotsza.size());
+  na_linie = static_cast<std::sig_atomic_t>(miejsce);
 }
 
 }  // namespace
+
+std::string dopasowanaLinia(const std::string& linia, std::size_t znakow) {
+  if (linia.size() <= znakow) {
+    return linia;
+  }
+  constexpr std::string_view kWielokropek = "...";
+  const std::size_t liczby = linia.rfind(": ");
+  if (liczby != std::string::npos && linia.size() - liczby + kWielokropek.size() < znakow) {
+    return linia.substr(0, znakow - (linia.size() - liczby) - kWielokropek.size()) +
+           std::string(kWielokropek) + linia.substr(liczby);
+  }
+  const std::string_view same_liczby = liczby == std::string::npos
+                                           ? std::string_view(linia)
+                                           : std::string_view(linia).substr(liczby + 2);
+  return std::string(same_liczby.substr(0, znakow));
+}
+
+std::size_t znakowNaLinie(std::size_t kolumn) {
+  return kolumn == 0 ? kMaksLiniiPostepu : std::min(kolumn - 1, kMaksLiniiPostepu);
+}
 
 std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia) {
   const std::size_t dlugosc = std::min(linia.size(), kMaksLiniiPostepu);
@@ -136,12 +168,15 @@ void Postep::pilnuj() {
 }
 
 void Postep::wymaz() {
-  wymazWSygnale();
+  if (na_ekranie != 0) {
+    wymazZnaki(static_cast<std::size_t>(na_ekranie), znakowNaLinie(system::kolumnyBledow()));
+    na_ekranie = 0;
+  }
 }
 
 void Postep::wymazWSygnale() noexcept {
   if (na_ekranie != 0) {
-    wymazZnaki(static_cast<std::size_t>(na_ekranie));
+    wymazZnaki(static_cast<std::size_t>(na_ekranie), static_cast<std::size_t>(na_linie));
     na_ekranie = 0;
   }
 }

@@ -21,8 +21,16 @@ constexpr int kPostepCoMs = 250;
 // terminal and a carriage return goes back over all of it.
 constexpr std::size_t kMaksLiniiPostepu = 79;
 
-// What draws `linia` over the line of `poprzednia` characters on the screen: a carriage
-// return, the line (at most kMaksLiniiPostepu characters) and spaces over the rest of a longer
+// `linia` ("Co: 45% (820 MB/s)") in at most `znakow` characters: whole where it fits, else its
+// description cut short with "..." before the numbers, or the numbers alone cut at the end.
+std::string dopasowanaLinia(const std::string& linia, std::size_t znakow);
+
+// Characters of the line that fit a terminal of `kolumn` columns without wrapping: one column
+// is left, where the cursor waits; kMaksLiniiPostepu where the terminal does not say (0).
+std::size_t znakowNaLinie(std::size_t kolumn);
+
+// What draws `linia` (at most kMaksLiniiPostepu characters) over the line of `poprzednia`
+// characters on the screen: a carriage return, the line and spaces over the rest of a longer
 // line before it.
 std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia);
 
@@ -41,7 +49,8 @@ bool liniaDoNarysowania(std::thread::id watek, std::thread::id wlasciciel,
                         std::chrono::steady_clock::time_point pokazany);
 
 // For its lifetime, the reads of `plik` are the progress of `co`, shown while the line is
-// due; it is erased when the object ends. One at a time.
+// due, fitted each time it is drawn to the terminal's width as it is then; it is erased when
+// the object ends. One at a time.
 class Postep {
  public:
   Postep(std::string co, const PlikDoOdczytu& plik);

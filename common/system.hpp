@@ -161,6 +161,10 @@ std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t
 // Whether the console's error stream is a terminal.
 bool bledyNaTerminalu();
 
+// Columns of the terminal that the console's error stream is, as it is now; 0 where it is
+// none or cannot say.
+std::size_t kolumnyBledow();
+
 // Whether the console's standard output is a terminal.
 bool wyjscieNaTerminalu();
 

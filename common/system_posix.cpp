@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -433,6 +434,14 @@ std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t
 
 bool bledyNaTerminalu() {
   return isatty(STDERR_FILENO) != 0;
+}
+
+std::size_t kolumnyBledow() {
+  winsize okno{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &okno) != 0) {
+    return 0;
+  }
+  return okno.ws_col;
 }
 
 bool wyjscieNaTerminalu() {

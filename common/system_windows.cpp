@@ -361,6 +361,14 @@ bool bledyNaTerminalu() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+std::size_t kolumnyBledow() {
+  CONSOLE_SCREEN_BUFFER_INFO ekran{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &ekran) == 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(ekran.srWindow.Right - ekran.srWindow.Left + 1);
+}
+
 bool wyjscieNaTerminalu() {
   return _isatty(_fileno(stdout)) != 0;
 }

@@ -53,6 +53,30 @@ TEST(LiniaPostepu, NajdluzszaMiesciSie) {
   EXPECT_LE(linia.size(), kMaksLiniiPostepu) << linia;
 }
 
+// A line too long for the terminal keeps its numbers and cuts its description short, or
+// keeps as much of the numbers as fits; one column is always left.
+TEST(DopasowanaLinia, LiczbyZostaja) {
+  const std::string linia = "Dekodowanie pliku plik_po_kompresji.txt: 45% (820 MB/s)";
+  struct Przypadek {
+    std::size_t znakow;
+    std::string wynik;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {79, linia},
+           {linia.size(), linia},
+           {39, "Dekodowanie pliku pl...: 45% (820 MB/s)"},
+           {20, "D...: 45% (820 MB/s)"},
+           {19, "45% (820 MB/s)"},
+           {5, "45% ("},
+       }) {
+    EXPECT_EQ(dopasowanaLinia(linia, p.znakow), p.wynik) << p.znakow;
+    EXPECT_LE(dopasowanaLinia(linia, p.znakow).size(), p.znakow);
+  }
+  EXPECT_EQ(znakowNaLinie(40), 39u);
+  EXPECT_EQ(znakowNaLinie(200), kMaksLiniiPostepu);
+  EXPECT_EQ(znakowNaLinie(0), kMaksLiniiPostepu) << "a terminal that does not say";
+}
+
 // A new line covers the whole of the one before: a shorter one with spaces over its tail.
 TEST(NadpisanieLinii, ZakrywaDluzszaPoprzednia) {
   EXPECT_EQ(nadpisanieLinii("Zapis: 5%", 0), "\rZapis: 5%");

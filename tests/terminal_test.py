@@ -36,8 +36,9 @@ WAIT = 60.0
 class Session:
     """The program on a new pseudo-terminal that is its controlling terminal."""
 
-    def __init__(self, directory, command=None, environment=None, stderr=None):
+    def __init__(self, directory, command=None, environment=None, stderr=None, columns=80):
         self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.before = termios.tcgetattr(self.slave)
         self.output = b""
 
@@ -274,6 +275,24 @@ class KeyRead(unittest.TestCase):
         s.send(b"q")
         self.assertEqual(s.end(), 0)
         self.assertEqual(len(self.file("plik_po_dekompresji.txt")), 8 * 1100 * 1000)
+
+    def test_progress_fits_a_narrow_terminal(self):
+        # In 40 columns every status line keeps within 39, so that none wraps to a line
+        # that a carriage return could not take back.
+        pipe, chunks = self.slow_decompression()
+        s = Session(self.directory.name, columns=40)
+        self.addCleanup(s.close)
+        s.read_until(MENU)
+        s.send(b"2")
+        writer = feed_slowly(pipe, chunks, 0.2)
+        shown = s.read_until(PROMPT)
+        writer.join()
+        self.assertIn(b" MB/s)", shown)
+        for part in shown.replace(b"\r\n", b"\n").replace(b"\r", b"\n").split(b"\n"):
+            self.assertLessEqual(len(part), 39, part)
+        self.assertEqual(screen(shown), screen(MENU + PROMPT))
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
 
     def test_no_progress_where_standard_error_is_not_a_terminal(self):
         pipe, chunks = self.slow_decompression()
