@@ -52,11 +52,27 @@ std::string bladTegoSamegoPliku(const char* nazwa, const char* inny) {
   return std::string("Nie mozna zapisac pliku ") + nazwa + ": to ten sam plik co " + inny + ".";
 }
 
-std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod) {
+namespace {
+
+// A folder as a line names it: "." for the current one, without the slash at its end.
+std::string nazwaFolderu(const std::string& katalog) {
   std::string folder = katalog.empty() ? std::string(".") : katalog;
   if (folder.size() > 1 && folder.back() == '/') {
     folder.pop_back();
   }
+  return folder;
+}
+
+}  // namespace
+
+std::string czekanieNaFolder(const std::string& katalog) {
+  const std::string folder = nazwaFolderu(katalog);
+  return "Czekam, az inne uruchomienie programu zwolni " +
+         (folder == "." ? std::string("ten folder") : "folder " + folder) + ".";
+}
+
+std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod) {
+  const std::string folder = nazwaFolderu(katalog);
   return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +
          ": folderu " + folder + " nie mozna zablokowac" + (zapis ? " ani zapisac na dysk" : "") +
          " (" + opisBledu(kod) + ").";

@@ -26,6 +26,10 @@ std::string bladTegoSamegoPliku(const char* nazwa, const char* inny);
 // dysk (<why>)."
 std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod);
 
+// "Czekam, az inne uruchomienie programu zwolni folder <katalog>." ("ten folder" for the
+// current one): a run that waits for another's lock.
+std::string czekanieNaFolder(const std::string& katalog);
+
 // A number of bytes with the Polish noun in the form the number takes: "1 bajt", "3 bajty",
 // "5 bajtow", "22 bajty".
 std::string liczbaBajtow(std::int64_t ile);

@@ -63,8 +63,15 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
 }
 
 std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
+  // On a terminal the user learns why nothing happens: another run (perhaps stopped with
+  // Ctrl+Z) has the folder.
+  const auto przed_czekaniem = [this] {
+    if (system::bledyNaTerminalu() && !blokowane_.empty()) {
+      zglos(czekanieNaFolder(system::katalogZ(blokowane_.front().sciezka)));
+    }
+  };
   errno = 0;
-  if (blokada_->zablokuj(rodzaj) || blokowane_.empty()) {
+  if (blokada_->zablokuj(rodzaj, przed_czekaniem) || blokowane_.empty()) {
     return {};
   }
   const Blokowany& plik = blokowane_.front();

@@ -221,8 +221,9 @@ class BlokadaKatalogow {
   std::size_t ktory() const { return ktory_; }
 
   // Takes the lock on every directory, one after another in their order, waiting for each;
-  // false with errno where one cannot be taken. Held until odblokuj() or the end.
-  bool zablokuj(Rodzaj rodzaj);
+  // false with errno where one cannot be taken. Held until odblokuj() or the end. Before it
+  // first waits for another run, it calls `przed_czekaniem`.
+  bool zablokuj(Rodzaj rodzaj, const std::function<void()>& przed_czekaniem = {});
   void odblokuj() noexcept;
 
  private:

@@ -325,13 +325,21 @@ BlokadaKatalogow::~BlokadaKatalogow() {
   }
 }
 
-bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj) {
+bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj, const std::function<void()>& przed_czekaniem) {
+  const int tryb = rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX;
+  bool czekal = false;
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
-    int wynik = 0;
-    do {
-      wynik = flock(static_cast<int>(uchwyty_[zablokowane_]),
-                    rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX);
-    } while (wynik != 0 && errno == EINTR);
+    const int fd = static_cast<int>(uchwyty_[zablokowane_]);
+    int wynik = flock(fd, tryb | LOCK_NB);
+    if (wynik != 0 && errno == EWOULDBLOCK) {
+      if (!czekal && przed_czekaniem) {
+        przed_czekaniem();
+      }
+      czekal = true;
+      do {
+        wynik = flock(fd, tryb);
+      } while (wynik != 0 && errno == EINTR);
+    }
     if (wynik != 0) {
       const int kod = errno;
       odblokuj();

@@ -267,10 +267,18 @@ BlokadaKatalogow::~BlokadaKatalogow() {
   }
 }
 
-bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/) {
+bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/, const std::function<void()>& przed_czekaniem) {
+  bool czekal = false;
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
-    const DWORD czekanie =
-        WaitForSingleObject(reinterpret_cast<HANDLE>(uchwyty_[zablokowane_]), INFINITE);
+    const auto mutex = reinterpret_cast<HANDLE>(uchwyty_[zablokowane_]);
+    DWORD czekanie = WaitForSingleObject(mutex, 0);
+    if (czekanie == WAIT_TIMEOUT) {
+      if (!czekal && przed_czekaniem) {
+        przed_czekaniem();
+      }
+      czekal = true;
+      czekanie = WaitForSingleObject(mutex, INFINITE);
+    }
     if (czekanie != WAIT_OBJECT_0 && czekanie != WAIT_ABANDONED) {
       const int kod = bladWindows();
       odblokuj();

@@ -383,6 +383,28 @@ class KeyRead(unittest.TestCase):
                 s.send(b"exit\n")
                 self.assertEqual(s.end(), 0)
 
+    def test_a_run_that_waits_for_another_says_so(self):
+        # Another run has the folder (the test holds its lock, as a compression putting its
+        # pair in place would): the decompression says what it waits for, and goes on once
+        # the folder is free.
+        for name, content in [("plik_po_kompresji.txt", b"0100110011100111101001100101\n"),
+                              ("slownik.txt", b"a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n")]:
+            with open(os.path.join(self.directory.name, name), "wb") as f:
+                f.write(content)
+        folder = os.open(self.directory.name, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, folder)
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        s = self.session
+        s.read_until(MENU)
+        s.send(b"2")
+        s.read_until(b"Czekam, az inne uruchomienie programu zwolni ten folder.\r\n")
+        self.assertTrue(s.still_waiting(0.2))
+        fcntl.flock(folder, fcntl.LOCK_UN)
+        s.read_until(PROMPT)
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abracadabra\n")
+
     def test_stop_during_an_operation_shows_no_menu_again(self):
         # The menu's key has been read: stopped and continued while it works, the program has
         # nothing to show again, and the menu stays once on the screen.
