@@ -2,7 +2,8 @@
 """Times whole runs of the built zgniotek against the floor that the disk and the page cache
 set, measured with cat in the same run.
 
-    python3 bench/bench.py [--program build/zgniotek] [--runs 5] [--huge] [--no-tenfold] [FILE ...]
+    python3 bench/bench.py [--program build/zgniotek] [--runs 5] [--huge] [--no-tenfold]
+                           [--obciazenie K] [FILE ...]
 
 With no FILE it takes the Polish word list of Debian's wpolish package. For each file it
 warms the cache and checks the round trip, then takes the median of the runs of:
@@ -30,6 +31,12 @@ cat alike, so both write new files. Each run of zgniotek is followed by one of e
 floors, so that a ratio compares runs made under the same load of the machine. The peak memory is the kernel's high-water mark of the
 program itself, read while it waits for its closing key. The work happens in the build
 directory (or --work), on the disk being measured.
+
+--obciazenie K runs K busy loops on each core the bench may use (taskset -c 0-3 python3
+bench/bench.py --obciazenie 1: one on each of four cores) while it times, and times besides
+the program on one thread (kept to one of those cores) and two runs at once in two
+directories, both under the same load: a run on all threads should take no longer than one on
+one thread, and two at once no more than about twice one alone.
 """
 
 import argparse
@@ -52,16 +59,23 @@ MB = 1e6
 PROMPT = b"Wcisnij dowolny klawisz, aby zakonczyc."
 
 
-def timed_program(program, key, directory, outputs):
-    """Runs zgniotek once with fresh outputs and `key` on standard input: wall seconds, the
-    processor seconds of zgniotek itself (in user space and in the kernel) and what it
-    printed."""
+def on_cores(cores):
+    """What a child runs first to keep to `cores` (None: the bench's own)."""
+    if cores is None:
+        return None
+    return lambda: os.sched_setaffinity(0, cores)
+
+
+def timed_program(program, key, directory, outputs, cores=None):
+    """Runs zgniotek once with fresh outputs and `key` on standard input, on `cores` (None:
+    the bench's): wall seconds, the processor seconds of zgniotek itself (in user space and in
+    the kernel) and what it printed."""
     remove(directory, outputs)
     os.sync()
     with tempfile.TemporaryFile() as shown, tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
         process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
-                                   stdout=shown, stderr=errors)
+                                   stdout=shown, stderr=errors, preexec_fn=on_cores(cores))
         # Both key presses at once: the first picks the operation, the second ends it.
         process.stdin.write(key + b"x")
         process.stdin.close()
@@ -74,6 +88,47 @@ def timed_program(program, key, directory, outputs):
             sys.exit(f"zgniotek failed in {directory}: {error.decode(errors='replace')}")
         shown.seek(0)
         return seconds, (usage.ru_utime, usage.ru_stime), shown.read()
+
+
+def timed_pair(program, key, directories, outputs):
+    """Runs zgniotek at once in each of two directories: wall seconds until both have ended."""
+    for directory in directories:
+        remove(directory, outputs)
+    os.sync()
+    start = time.perf_counter()
+    processes = [subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                 for directory in directories]
+    for process in processes:
+        process.stdin.write(key + b"x")
+        process.stdin.close()
+    for process, directory in zip(processes, directories):
+        error = process.stderr.read()
+        if process.wait() != 0 or error:
+            sys.exit(f"zgniotek failed in {directory}: {error.decode(errors='replace')}")
+    return time.perf_counter() - start
+
+
+class Load:
+    """`per_core` busy loops on each of `cores`, each kept to its core, for the length of a
+    with block: the machine as busy as a shared one may be."""
+
+    def __init__(self, per_core, cores):
+        self.per_core, self.cores, self.loops = per_core, sorted(cores), []
+
+    def __enter__(self):
+        for core in self.cores:
+            for _ in range(self.per_core):
+                self.loops.append(subprocess.Popen(
+                    [sys.executable, "-c", "while True: pass"], preexec_fn=on_cores({core})))
+        time.sleep(0.5)  # until the loops run
+        return self
+
+    def __exit__(self, *exc):
+        for loop in self.loops:
+            loop.kill()
+        for loop in self.loops:
+            loop.wait()
 
 
 def peak_memory(program, key, directory):
@@ -120,10 +175,14 @@ def remove(directory, names):
             os.remove(path)
 
 
-def bench_file(path, program, runs, work, floor_program):
-    """Times compression and decompression of `path`; returns the figures."""
+def bench_file(path, program, runs, work, floor_program, loaded=False):
+    """Times compression and decompression of `path`; returns the figures. `loaded`: also a
+    run on one thread (one core of the bench's) and two runs at once in two directories, as
+    a busy machine is compared."""
     directory = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
+    second = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
     try:
+        os.symlink(os.path.abspath(path), os.path.join(second, INPUT))
         os.symlink(os.path.abspath(path), os.path.join(directory, INPUT))
         size = os.path.getsize(path)
 
@@ -187,11 +246,23 @@ def bench_file(path, program, runs, work, floor_program):
                                      statistics.median(system for _, (_, system) in times))
             for suffix, measured in floor_times.items():
                 result[name + suffix] = statistics.median(measured)
+        if loaded:
+            one_core = {min(os.sched_getaffinity(0))}
+            timed_program(program, b"1", second, [COMPRESSED, DICTIONARY])
+            for name, key, outputs in (("compress", b"1", [COMPRESSED, DICTIONARY]),
+                                       ("decompress", b"2", [OUTPUT])):
+                alone, pairs = [], []
+                for _ in range(runs):
+                    alone.append(timed_program(program, key, directory, outputs, one_core)[0])
+                    pairs.append(timed_pair(program, key, [directory, second], outputs))
+                result[name + "_one_thread"] = statistics.median(alone)
+                result[name + "_pair"] = statistics.median(pairs)
         result["memory"] = max(peak_memory(program, b"1", directory),
                                peak_memory(program, b"2", directory))
         return result
     finally:
         shutil.rmtree(directory)
+        shutil.rmtree(second)
 
 
 def report(result):
@@ -208,6 +279,10 @@ def report(result):
               f"{seconds / floor:4.2f})  C floor {tight:7.3f} s (ratio {seconds / tight:4.2f})  "
               f"durable C floor {durable:7.3f} s (ratio {seconds / durable:4.2f})  "
               f"{size / MB / seconds:7.1f} MB/s  (user {user:.3f} s, system {system:.3f} s)")
+        if name + "_one_thread" in result:
+            one, pair = result[name + "_one_thread"], result[name + "_pair"]
+            print(f"  {'':10s} one thread {one:7.3f} s (all threads take {seconds / one:4.2f} of "
+                  f"it)  two runs at once {pair:7.3f} s ({pair / seconds:4.2f} times one run)")
     print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
 
 
@@ -282,6 +357,9 @@ def main():
     parser.add_argument("--huge", action="store_true", help="also a file larger than 4 GiB")
     parser.add_argument("--no-tenfold", action="store_true",
                         help="without the word list taken ten times over")
+    parser.add_argument("--obciazenie", type=int, default=0, metavar="K",
+                        help="K busy loops on each of the run's cores meanwhile, and the program "
+                             "timed on one thread and two at once too (no ten-fold list)")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
@@ -305,6 +383,13 @@ def main():
     print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads to count or decode, "
           f"{min(cores, 4)} to encode")
     results = []
+    if args.obciazenie > 0:
+        print(f"{args.obciazenie} busy loops on each core meanwhile")
+        with Load(args.obciazenie, os.sched_getaffinity(0)):
+            for path in files:
+                results.append(bench_file(path, program, runs, args.work, floor_program, True))
+                report(results[-1])
+        return
     for path in files:
         results.append(bench_file(path, program, runs, args.work, floor_program))
         report(results[-1])
