@@ -15,6 +15,9 @@ namespace {
 // sleep takes its turn late, and on the word list a look of 1 ms made a compression a quarter
 // and a decompression a third faster than one of 50 us; 2 ms gained little more.
 constexpr std::chrono::microseconds kPatrzenie{1000};
+// A gap in a look at least this long (50 us, many times 64 pauses) means the system gave
+// the thread's processor to another meanwhile.
+constexpr std::chrono::microseconds kPrzerwa{50};
 
 // The test's fault: threads still to try before the one that cannot be made (0: none), and
 // how it fails.
@@ -27,14 +30,21 @@ bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
   if (licznik.load(std::memory_order_acquire) >= numer) {
     return true;
   }
-  const auto do_kiedy = std::chrono::steady_clock::now() + kPatrzenie;
+  auto ostatnio = std::chrono::steady_clock::now();
+  const auto do_kiedy = ostatnio + kPatrzenie;
   for (int i = 1;; ++i) {
     system::chwila();
     if (licznik.load(std::memory_order_acquire) >= numer) {
       return true;
     }
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= do_kiedy) {
-      return false;
+    if (i % 64 == 0) {
+      // A look that the system broke off, giving the processor to another, shows a busy
+      // machine: there the thread whose turn it is needs the processor more.
+      const auto teraz = std::chrono::steady_clock::now();
+      if (teraz >= do_kiedy || teraz - ostatnio >= kPrzerwa) {
+        return false;
+      }
+      ostatnio = teraz;
     }
   }
 }

@@ -6,7 +6,9 @@
 // The threads pass two tokens round a ring: the i-th of n threads owns the chunks i, i + n,
 // i + 2n, ...; it takes its chunk when the token of taking comes to it, passes that token on,
 // processes the chunk, and hands it on when the token of handing on comes to it. A thread
-// waiting for a token looks on for a moment, then sleeps until a token moves. Every thread
+// waiting for a token looks on for a moment, then sleeps until a token moves; it sleeps at
+// once where the system has given its processor to another meanwhile, as on a busy machine,
+// where the thread whose turn it is needs a processor more than it does. Every thread
 // but the calling one blocks all signals, so a signal handler only ever runs on the calling
 // thread, which waits; the file objects keep any error for it to report.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -269,6 +270,45 @@ TEST(WKolejnosci, SygnalyICzekanieTylkoNaWatkuWolajacym) {
   EXPECT_EQ(z_sygnalami.load(), 0);
   EXPECT_EQ(czekania_obce.load(), 0);
   EXPECT_GT(czekania.load(), 0) << "80 chunks of 5 ms on 4 threads take more than 50 ms";
+}
+
+// A thread whose turn it is sleeps a while (it lost its processor, or waits for the disk):
+// the threads that wait for it sleep too, and take hardly any processor time meanwhile.
+TEST(WKolejnosci, CzekajacyNiePalaProcesora) {
+  constexpr auto kSen = std::chrono::milliseconds(300);
+  std::vector<Porcja> porcje(4);
+  int wziete = 0;
+  std::vector<int> oddane;
+  rusage przed{};
+  rusage po{};
+  const auto sekundy = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+  };
+  EXPECT_TRUE(wKolejnosci(
+      4, porcje,
+      [&](Porcja& p) {
+        p.numer = wziete++;
+        return p.numer < 40;
+      },
+      [](Porcja&) {},
+      [&](Porcja& p) {
+        if (p.numer == 20) {
+          getrusage(RUSAGE_SELF, &przed);
+          std::this_thread::sleep_for(kSen);
+          getrusage(RUSAGE_SELF, &po);
+        }
+        oddane.push_back(p.numer);
+        return true;
+      }));
+  std::vector<int> po_kolei(40);
+  for (int i = 0; i < 40; ++i) {
+    po_kolei[static_cast<std::size_t>(i)] = i;
+  }
+  EXPECT_EQ(oddane, po_kolei);
+  const double procesora = sekundy(po.ru_utime) + sekundy(po.ru_stime) - sekundy(przed.ru_utime) -
+                           sekundy(przed.ru_stime);
+  // Three threads that looked on for the whole sleep would take 0.9 s.
+  EXPECT_LT(procesora, 0.1) << "processor seconds of the waiting threads in a sleep of 0.3 s";
 }
 
 }  // namespace
