@@ -18,6 +18,11 @@ constexpr std::chrono::microseconds kPatrzenie{1000};
 // A gap in a look at least this long (50 us, many times 64 pauses) means the system gave
 // the thread's processor to another meanwhile.
 constexpr std::chrono::microseconds kPrzerwa{50};
+// Waits that sleep at once after a look that came to nothing (64): on a busy machine, where
+// most would. With one busy loop on each of 2 or 4 cores, runs that looked on each time took
+// 4 to 6 times as long as those that slept, and these as long as a run on one thread; on an
+// idle machine they are as fast as those that look on each time.
+constexpr int kBezPatrzenia = 64;
 
 // The test's fault: threads still to try before the one that cannot be made (0: none), and
 // how it fails.
@@ -30,6 +35,12 @@ bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
   if (licznik.load(std::memory_order_acquire) >= numer) {
     return true;
   }
+  // The waits of this thread still to sleep at once, after a look that failed.
+  thread_local int bez_patrzenia = 0;
+  if (bez_patrzenia > 0) {
+    --bez_patrzenia;
+    return false;
+  }
   auto ostatnio = std::chrono::steady_clock::now();
   const auto do_kiedy = ostatnio + kPatrzenie;
   for (int i = 1;; ++i) {
@@ -39,9 +50,11 @@ bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
     }
     if (i % 64 == 0) {
       // A look that the system broke off, giving the processor to another, shows a busy
-      // machine: there the thread whose turn it is needs the processor more.
+      // machine: there the thread whose turn it is needs the processor more, and a thread
+      // that sleeps is woken sooner than one that looked on.
       const auto teraz = std::chrono::steady_clock::now();
       if (teraz >= do_kiedy || teraz - ostatnio >= kPrzerwa) {
+        bez_patrzenia = kBezPatrzenia;
         return false;
       }
       ostatnio = teraz;
