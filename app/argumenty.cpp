@@ -41,6 +41,16 @@ bool jest(const char* argument, const char* slowo) {
   return std::strcmp(argument, slowo) == 0;
 }
 
+// Whether `argument` is one of the words the program answers, alone.
+bool znany(const char* argument) {
+  for (const char* slowo : {"--help", "-h", "--tabela", "--drzewo", "--version"}) {
+    if (jest(argument, slowo)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, std::FILE* bledy) {
@@ -58,10 +68,18 @@ int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, 
     std::fputs("zgniotek " ZGNIOTEK_WERSJA "\n", wyjscie);
     return std::fflush(wyjscie) == 0 ? 0 : 1;
   }
+  // The word refused: the first the program does not know, else the one too many.
+  const char* odrzucony = argc > 2 ? argv[2] : argv[argc > 1 ? 1 : 0];
+  for (int i = 1; i < argc; ++i) {
+    if (!znany(argv[i])) {
+      odrzucony = argv[i];
+      break;
+    }
+  }
   std::fprintf(bledy,
-               "zgniotek: program nie przyjmuje argumentow; czyta plik %s z biezacego folderu "
-               "(zgniotek --help mowi wiecej).\n",
-               nazwa::plik_do_kompresji);
+               "zgniotek: nie znam argumentu \"%s\"; program nie przyjmuje argumentow do pracy, "
+               "czyta plik %s z biezacego folderu (zgniotek --help mowi wiecej).\n",
+               odrzucony, nazwa::plik_do_kompresji);
   return kZleArgumenty;
 }
 

@@ -1,5 +1,6 @@
 #include "compress/tabela.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,9 @@ constexpr int kIle = 12;
 constexpr int kUdzial = 9;
 constexpr int kDlugosc = 8;
 constexpr std::size_t kPrzedKodem = kWartosc + kZnak + kIle + kUdzial + kDlugosc + 2;
+// Columns of the characters a byte of UTF-8 is shown as (6): with its place ("1/2") they fill
+// the character's column.
+constexpr std::size_t kKolumnLiter = 6;
 
 std::string doLewej(const std::string& tekst, std::size_t kolumn) {
   const std::size_t zajete = szerokoscTekstu(tekst);
@@ -97,8 +101,14 @@ void ZnakiUtf8::zakoncz() {
   }
   for (std::size_t i = 0; i < sekwencja_.size(); ++i) {
     Znak& znak = znaki_[static_cast<unsigned char>(sekwencja_[i])];
+    const int miejsce = static_cast<int>(i + 1);
     if (znak.znak.empty()) {
-      znak = {sekwencja_, static_cast<int>(i + 1)};
+      znak = {sekwencja_, miejsce, {sekwencja_}};
+    } else if (znak.miejsce == miejsce && znak.znak.size() == sekwencja_.size() &&
+               znak.wszystkie.size() < kMaksZnakowBajtu &&
+               std::find(znak.wszystkie.begin(), znak.wszystkie.end(), sekwencja_) ==
+                   znak.wszystkie.end()) {
+      znak.wszystkie.push_back(sekwencja_);
     }
   }
   sekwencja_.clear();
@@ -124,7 +134,17 @@ std::string pokazZnak(unsigned char bajt, const ZnakiUtf8& utf8) {
   }
   const ZnakiUtf8::Znak& znak = utf8.dla(bajt);
   if (!znak.znak.empty()) {
-    return znak.znak + " " + std::to_string(znak.miejsce) + "/" + std::to_string(znak.znak.size());
+    // The characters, as many as fit, with room for a "+" where some are left out.
+    std::string litery;
+    for (std::size_t i = 0; i < znak.wszystkie.size(); ++i) {
+      const std::size_t miejsca = i + 1 == znak.wszystkie.size() ? kKolumnLiter : kKolumnLiter - 1;
+      if (i > 0 && szerokoscTekstu(litery + znak.wszystkie[i]) > miejsca) {
+        litery += "+";
+        break;
+      }
+      litery += znak.wszystkie[i];
+    }
+    return litery + " " + std::to_string(znak.miejsce) + "/" + std::to_string(znak.znak.size());
   }
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", bajt);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/tabele.hpp"
 
@@ -22,9 +23,14 @@ class ZnakiUtf8 {
   void dodaj(std::string_view bajty);
 
   struct Znak {
-    std::string znak;  // the character's bytes; empty when the byte was in none
+    std::string znak;  // the first character's bytes; empty when the byte was in none
     int miejsce = 0;   // which of its bytes it is, from 1
+    // Every character it is that byte of, at that place, in the order met, the first first;
+    // kMaksZnakowBajtu of them at the most.
+    std::vector<std::string> wszystkie;
   };
+  // Characters kept for one byte at the most (16): more than a row can show.
+  static constexpr std::size_t kMaksZnakowBajtu = 16;
   const Znak& dla(unsigned char bajt) const { return znaki_[bajt]; }
 
  private:
@@ -36,8 +42,9 @@ class ZnakiUtf8 {
 };
 
 // How the table and the tree show the byte `bajt`: printable ASCII as itself; the space,
-// line feed, carriage return, tab and NUL by name; a byte of a UTF-8 character of the text as
-// that character and its place in it ("ą 1/2"); any other in hex ("0xE9").
+// line feed, carriage return, tab and NUL by name; a byte of UTF-8 characters of the text as
+// those characters, as many as fit six columns ("+" where more are left out), and its place
+// in them ("ą 1/2", "łńś 1/2"); any other in hex ("0xE9").
 std::string pokazZnak(unsigned char bajt, const ZnakiUtf8& utf8);
 
 // The table of the rows of `t` (counts and codes), in row order, and its totals; `kawalkow`

@@ -52,16 +52,19 @@ struct Argumenty {
   std::vector<std::string> argumenty;
   int status;
   std::string poczatek_konsoli;  // how standard output starts; it is whole when it ends in \n
-  bool blad;                     // whether standard error holds the one refusal line
+  const char* odrzucony;          // the word the one refusal line names, or none
 };
 
 void PrintTo(const Argumenty& a, std::ostream* os) {
   *os << a.nazwa;
 }
 
-constexpr char kOdmowaArgumentow[] =
-    "zgniotek: program nie przyjmuje argumentow; czyta plik plik_do_kompresji.txt z biezacego "
-    "folderu (zgniotek --help mowi wiecej).\n";
+// The line that refuses the arguments, naming `slowo`.
+std::string odmowaArgumentow(const std::string& slowo) {
+  return "zgniotek: nie znam argumentu \"" + slowo +
+         "\"; program nie przyjmuje argumentow do pracy, czyta plik plik_do_kompresji.txt z "
+         "biezacego folderu (zgniotek --help mowi wiecej).\n";
+}
 
 class ArgumentyProgramu : public Program, public testing::WithParamInterface<Argumenty> {};
 
@@ -79,7 +82,7 @@ TEST_P(ArgumentyProgramu, OdpowiedzBezMenu) {
   } else {
     EXPECT_TRUE(wynik.konsola.starts_with(a.poczatek_konsoli)) << wynik.konsola;
   }
-  EXPECT_EQ(wynik.bledy, a.blad ? kOdmowaArgumentow : "");
+  EXPECT_EQ(wynik.bledy, a.odrzucony != nullptr ? odmowaArgumentow(a.odrzucony) : "");
   EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
 }
 
@@ -89,32 +92,35 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--help"},
                               0,
                               "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]",
-                              false},
+                              nullptr},
                     // The code of the input shown, and no file written.
                     Argumenty{"tabela",
                               {"--tabela"},
                               0,
                               " wartosc  znak               ile   udzial    bity  kod\n"
                               "      97  a                    1   25.00%       2  00",
-                              false},
+                              nullptr},
                     Argumenty{
                         "drzewo",
                         {"--drzewo"},
                         0,
                         "4\n|-- 0: 2\n|   |-- 0: a, 1, kod 00\n|   `-- 1: b, 1, kod 01\n`-- 1: 2\n"
                         "    |-- 0: c, 1, kod 10\n    `-- 1: LF, 1, kod 11\n",
-                        false},
+                        nullptr},
                     Argumenty{"pomoc_krotko",
                               {"-h"},
                               0,
                               "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]",
-                              false},
-                    Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", false},
-                    Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", true},
-                    Argumenty{"pusty", {""}, 2, "", true},
-                    Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", true},
-                    Argumenty{"wielkie_litery", {"--HELP"}, 2, "", true},
-                    Argumenty{"klawisz_jako_argument", {"1"}, 2, "", true}),
+                              nullptr},
+                    Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n",
+                              nullptr},
+                    Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", "plik.txt"},
+                    Argumenty{"pusty", {""}, 2, "", ""},
+                    Argumenty{"literowka", {"--tablea"}, 2, "", "--tablea"},
+                    Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", "plik.txt"},
+                    Argumenty{"dwa_znane", {"--tabela", "--drzewo"}, 2, "", "--drzewo"},
+                    Argumenty{"wielkie_litery", {"--HELP"}, 2, "", "--HELP"},
+                    Argumenty{"klawisz_jako_argument", {"1"}, 2, "", "1"}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // The view of the code fails as a compression does, with one line, and exits with 1; nothing

@@ -66,8 +66,8 @@ TEST(DrzewoKodow, Abracadabra) {
             "            `-- 1: d, 1, kod 1111\n");
 }
 
-// Each byte of a Polish letter in UTF-8 is shown as that letter and its place in it: the
-// first letter it is met in, for a lead byte several letters share. A byte of no valid
+// Each byte of a Polish letter in UTF-8 is shown as that letter and its place in it; a lead
+// byte several letters share, as those letters in the order met. A byte of no valid
 // character is shown in hex, and bytes with names by their names.
 TEST(PokazZnak, LiteryUtf8IInneBajty) {
   const Kod kod = kodTekstu("za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE9\t\r\n");
@@ -75,7 +75,7 @@ TEST(PokazZnak, LiteryUtf8IInneBajty) {
     unsigned char bajt;
     std::string widok;
   };
-  for (const auto& p : std::vector<Przypadek>{{0xC5, "\xC5\xBC 1/2"},
+  for (const auto& p : std::vector<Przypadek>{{0xC5, "\xC5\xBC\xC5\x82 1/2"},
                                               {0xBC, "\xC5\xBC 2/2"},
                                               {0xC3, "\xC3\xB3 1/2"},
                                               {0xB3, "\xC3\xB3 2/2"},
@@ -130,6 +130,21 @@ TEST(SzerokoscTekstu, KolumnyTerminala) {
        }) {
     EXPECT_EQ(szerokoscTekstu(p.tekst), p.kolumn) << p.tekst;
   }
+}
+
+// A byte that begins many letters shows as many as fit its column, and a "+" for the rest;
+// a byte at another place in a letter than in the first one met is not labelled with it.
+TEST(PokazZnak, WieleLiterJednegoBajtu) {
+  ZnakiUtf8 utf8;
+  // ł, ń, ś, ź, ż, Ł and Ś all begin with 0xC5; ą, ę, ć begin with 0xC4.
+  utf8.dodaj(
+      "\xC5\x82\xC5\x84\xC5\x9B\xC5\xBA\xC5\xBC\xC5\x81\xC5\x9A\xC5\x82\xC4\x85\xC4\x99\xC4\x87");
+  EXPECT_EQ(pokazZnak(0xC5, utf8), "\xC5\x82\xC5\x84\xC5\x9B\xC5\xBA\xC5\xBC+ 1/2");
+  EXPECT_EQ(pokazZnak(0xC4, utf8), "\xC4\x85\xC4\x99\xC4\x87 1/2");
+  ZnakiUtf8 wiele;
+  wiele.dodaj("\xC5\x82\xC5\x84\xC5\x9B\xC5\xBA\xC5\xBC\xC5\x81");
+  EXPECT_EQ(pokazZnak(0xC5, wiele), "\xC5\x82\xC5\x84\xC5\x9B\xC5\xBA\xC5\xBC\xC5\x81 1/2")
+      << "six letters fit six columns";
 }
 
 // At each bound of UTF-8 (the lowest three- and four-byte letters, the last before the
