@@ -12,7 +12,7 @@ namespace zgniotek {
 namespace {
 
 constexpr char kUzycie[] =
-    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]\n"
+    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki]\n"
     "\n"
     "Zgniotek zamienia plik tekstowy na plik ze znakow 0 i 1, kodem Huffmana zbudowanym dla\n"
     "tego pliku, i zapisuje obok slownik kodow; z tej pary odtwarza potem tekst. Program nie\n"
@@ -25,17 +25,22 @@ constexpr char kUzycie[] =
     "\n"
     "  --tabela  kazdy bajt: znak, ile razy wystepuje, jego kod; i ile kod oszczedza\n"
     "  --drzewo  drzewo kodu: galaz 0 przed galezia 1, w lisciach znaki i ich kody\n"
+    "  --kroki   budowa kodu runda po rundzie: ktore grupy sie lacza i ktora dostaje 0\n"
     "\n"
     "Wszystkie cztery pliki sa w biezacym folderze. Kazdy tekst wraca bajt w bajt (w Windows\n"
     "z jego konwencjami trybu tekstowego). Pliki sa czytane kawalkami po najwyzej %zu\n"
     "bajtow, a slownik ma najwyzej %d wierszy. Plik po kompresji jest okolo piec razy\n"
     "wiekszy od tekstu: to czytelny kod, nie oszczednosc miejsca.\n"
     "\n"
+#ifdef _WIN32
+    "Wiecej: podrecznik w pliku zgniotek.txt obok programu; jak zaczac: JAK_UZYWAC.txt.\n";
+#else
     "Wiecej: man zgniotek"
 #ifdef ZGNIOTEK_PODRECZNIK
-    ", a przed instalacja: man -l " ZGNIOTEK_PODRECZNIK
+    ", a przed instalacja: LC_ALL=C.UTF-8 man -l " ZGNIOTEK_PODRECZNIK
 #endif
     "\n";
+#endif
 
 bool jest(const char* argument, const char* slowo) {
   return std::strcmp(argument, slowo) == 0;
@@ -43,7 +48,7 @@ bool jest(const char* argument, const char* slowo) {
 
 // Whether `argument` is one of the words the program answers, alone.
 bool znany(const char* argument) {
-  for (const char* slowo : {"--help", "-h", "--tabela", "--drzewo", "--version"}) {
+  for (const char* slowo : {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--version"}) {
     if (jest(argument, slowo)) {
       return true;
     }
@@ -63,6 +68,9 @@ int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, 
   }
   if (argc == 2 && jest(argv[1], "--drzewo")) {
     return pokazKod(Widok::drzewo, wyjscie);
+  }
+  if (argc == 2 && jest(argv[1], "--kroki")) {
+    return pokazKod(Widok::kroki, wyjscie);
   }
   if (argc == 2 && jest(argv[1], "--version")) {
     std::fputs("zgniotek " ZGNIOTEK_WERSJA "\n", wyjscie);

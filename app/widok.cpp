@@ -42,9 +42,14 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
   }
   const auto tabele_kodu = std::make_unique<Tabele>();
   spis.zapisz(*tabele_kodu);
-  utworzKody(*tabele_kodu);
-  const std::string tekst = widok == Widok::tabela ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
-                                                   : drzewoKodow(*tabele_kodu, utf8);
+  std::string tekst;
+  if (widok == Widok::kroki) {
+    tekst = krokiKodow(*tabele_kodu, utf8);
+  } else {
+    utworzKody(*tabele_kodu);
+    tekst = widok == Widok::tabela ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
+                                   : drzewoKodow(*tabele_kodu, utf8);
+  }
   std::fputs(tekst.c_str(), wyjscie);
   return std::fflush(wyjscie) == 0 && std::ferror(wyjscie) == 0 ? 0 : 1;
 }

@@ -1,15 +1,16 @@
-// The code of the input file shown to a learner, without a compression: zgniotek --tabela
-// and zgniotek --drzewo.
+// The code of the input file shown to a learner, without a compression: zgniotek --tabela,
+// --drzewo and --kroki.
 #pragma once
 
 #include <cstdio>
 
 namespace zgniotek {
 
-enum class Widok { tabela, drzewo };
+enum class Widok { tabela, drzewo, kroki };
 
 // Reads the input file, builds its census and codes as a compression does, and prints the
-// table or the tree of the code on `wyjscie`; writes no file. Returns the exit status: 0, or
+// table or the tree of the code, or its construction round by round, on `wyjscie`; writes no
+// file. Returns the exit status: 0, or
 // 1 when the file cannot be read (said in one line) or what is printed cannot be written.
 int pokazKod(Widok widok, std::FILE* wyjscie);
 

@@ -41,7 +41,7 @@ void dopisz(Kod& kod, std::size_t& dlugosc, char bit) {
 
 }  // namespace
 
-void utworzKody(Tabele& t) {
+void utworzKody(Tabele& t, const std::function<void(const RundaKodow&)>& po_rundzie) {
   const int wierszy = t.ilosc_znakow;
   // Codes grow by one character a round and there are wierszy - 1 rounds, so none reaches
   // kMaksKodu; their lengths are kept here rather than measured again each round.
@@ -60,6 +60,19 @@ void utworzKody(Tabele& t) {
     // Position alone decides the bit: the lower group gets 0 even when it is heavier.
     t.n1 = std::min(pierwsza, druga);
     t.n2 = std::max(pierwsza, druga);
+    if (po_rundzie) {
+      RundaKodow r{{}, pierwsza, druga, t.n1, t.n2, {}, {}};
+      r.wagi.assign(t.lznaki_cache.begin(), t.lznaki_cache.begin() + ilosc_znakow2);
+      for (int k = 0; k < wierszy; ++k) {
+        const int grupa = t.znaki_cache[static_cast<std::size_t>(k)].grupa;
+        if (grupa == t.n1) {
+          r.wiersze_n1.push_back(k);
+        } else if (grupa == t.n2) {
+          r.wiersze_n2.push_back(k);
+        }
+      }
+      po_rundzie(r);
+    }
 
     for (int k = 0; k < wierszy; ++k) {
       const auto w = static_cast<std::size_t>(k);

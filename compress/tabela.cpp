@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/utf8.hpp"
+#include "compress/kody.hpp"
 
 namespace zgniotek {
 
@@ -200,6 +201,82 @@ std::string tabelaKodow(const Tabele& t, const ZnakiUtf8& utf8, std::uint64_t ka
   wynik += "Te same bity po osiem w bajcie: " + std::to_string(upakowany) + " B, " +
            liczba(100.0 * static_cast<double>(upakowany) / static_cast<double>(bajtow), 1) +
            "% tekstu.\n";
+  return wynik;
+}
+
+namespace {
+
+// `poczatek` and then the parts of `czesci`, separated by `miedzy`, as many as fit
+// kSzerokoscTabeli columns; " ..." where the rest is left out.
+std::string wiersz(const std::string& poczatek, const std::vector<std::string>& czesci,
+                   const char* miedzy) {
+  constexpr std::string_view kReszta = " ...";
+  std::string linia = poczatek;
+  for (std::size_t i = 0; i < czesci.size(); ++i) {
+    std::string dalej = i == 0 ? std::string() : std::string(miedzy);
+    dalej += czesci[i];
+    const std::size_t zostaje = i + 1 == czesci.size() ? 0 : kReszta.size();
+    if (szerokoscTekstu(linia + dalej) + zostaje > kSzerokoscTabeli) {
+      linia += kReszta;
+      break;
+    }
+    linia += dalej;
+  }
+  return linia + "\n";
+}
+
+}  // namespace
+
+std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
+  auto kopia = std::make_unique<Tabele>(t);
+  const int wierszy = kopia->ilosc_znakow;
+  std::string wynik = "Budowa kodu: " + std::to_string(wierszy) + " znakow, " +
+                      std::to_string(std::max(wierszy - 1, 0)) + " rund.\n" +
+                      "W kazdej rundzie lacza sie dwie najlzejsze grupy (z rownych: nizsza na "
+                      "liscie).\nGrupa nizej na liscie dostaje 0, wyzsza 1, nawet gdy jest "
+                      "ciezsza; nowa grupa\nzajmuje miejsce nizszej, a grupy nad wyzsza "
+                      "przesuwaja sie o jedno w dol.\n";
+  const auto znaki = [&](const std::vector<int>& wiersze) {
+    std::vector<std::string> pokazane;
+    for (const int k : wiersze) {
+      pokazane.push_back(pokazZnak(bajtZnaku(t.znaki[static_cast<std::size_t>(k)].wartosc), utf8));
+    }
+    return pokazane;
+  };
+  int runda = 0;
+  utworzKody(*kopia, [&](const RundaKodow& r) {
+    std::vector<std::string> wagi;
+    for (const std::int64_t waga : r.wagi) {
+      wagi.push_back(std::to_string(waga));
+    }
+    const auto w1 = r.wagi[static_cast<std::size_t>(r.n1)];
+    const auto w2 = r.wagi[static_cast<std::size_t>(r.n2)];
+    const auto grupa = [](const char* bit, int pozycja, std::int64_t waga) {
+      std::string opis = std::string("  ") + bit;
+      opis += " -> grupa ";
+      opis += std::to_string(pozycja);
+      opis += ", waga ";
+      opis += std::to_string(waga);
+      return opis;
+    };
+    std::string naglowek = "Runda ";
+    naglowek += std::to_string(++runda);
+    naglowek += ", wagi grup: ";
+    wynik += '\n';
+    wynik += wiersz(naglowek, wagi, " ");
+    wynik += wiersz(grupa("0", r.n1, w1) + ": ", znaki(r.wiersze_n1), " ");
+    wynik += wiersz(grupa("1", r.n2, w2) + ": ", znaki(r.wiersze_n2), " ");
+    wynik += "  nowa grupa ";
+    wynik += std::to_string(r.n1);
+    wynik += ", waga ";
+    wynik += std::to_string(w1 + w2);
+    wynik += '\n';
+  });
+  wynik += "\nKody, jak je wypisuje kompresja (wartosc: kod):\n";
+  for (int k = 0; k < wierszy; ++k) {
+    const auto w = static_cast<std::size_t>(k);
+    wynik += liniaKodu(kopia->znaki[w].wartosc, kopia->slownik[w].data());
+  }
   return wynik;
 }
 

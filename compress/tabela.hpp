@@ -51,6 +51,12 @@ std::string pokazZnak(unsigned char bajt, const ZnakiUtf8& utf8);
 // is the number of pieces of the text, each of which ends a line of the compressed file.
 std::string tabelaKodow(const Tabele& t, const ZnakiUtf8& utf8, std::uint64_t kawalkow);
 
+// The construction of the codes of the rows of `t` (a census, its codes not yet made), round
+// by round: the live groups' weights, the two lightest joined, which gets 0 and which 1 by
+// their positions, and the new group; then the codes as key 1 lists them. Lines of at most
+// kSzerokoscTabeli columns.
+std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8);
+
 // The code tree of the rows of `t`: each inner node with its weight, the 0 branch before the
 // 1 branch, each leaf with its character, its count and its code.
 std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8);

@@ -52,7 +52,7 @@ struct Argumenty {
   std::vector<std::string> argumenty;
   int status;
   std::string poczatek_konsoli;  // how standard output starts; it is whole when it ends in \n
-  const char* odrzucony;          // the word the one refusal line names, or none
+  const char* odrzucony;         // the word the one refusal line names, or none
 };
 
 void PrintTo(const Argumenty& a, std::ostream* os) {
@@ -88,39 +88,40 @@ TEST_P(ArgumentyProgramu, OdpowiedzBezMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wiersz, ArgumentyProgramu,
-    testing::Values(Argumenty{"pomoc",
-                              {"--help"},
-                              0,
-                              "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]",
-                              nullptr},
-                    // The code of the input shown, and no file written.
-                    Argumenty{"tabela",
-                              {"--tabela"},
-                              0,
-                              " wartosc  znak               ile   udzial    bity  kod\n"
-                              "      97  a                    1   25.00%       2  00",
-                              nullptr},
-                    Argumenty{
-                        "drzewo",
-                        {"--drzewo"},
-                        0,
-                        "4\n|-- 0: 2\n|   |-- 0: a, 1, kod 00\n|   `-- 1: b, 1, kod 01\n`-- 1: 2\n"
-                        "    |-- 0: c, 1, kod 10\n    `-- 1: LF, 1, kod 11\n",
-                        nullptr},
-                    Argumenty{"pomoc_krotko",
-                              {"-h"},
-                              0,
-                              "Uzycie: zgniotek [--help | --version | --tabela | --drzewo]",
-                              nullptr},
-                    Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n",
-                              nullptr},
-                    Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", "plik.txt"},
-                    Argumenty{"pusty", {""}, 2, "", ""},
-                    Argumenty{"literowka", {"--tablea"}, 2, "", "--tablea"},
-                    Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", "plik.txt"},
-                    Argumenty{"dwa_znane", {"--tabela", "--drzewo"}, 2, "", "--drzewo"},
-                    Argumenty{"wielkie_litery", {"--HELP"}, 2, "", "--HELP"},
-                    Argumenty{"klawisz_jako_argument", {"1"}, 2, "", "1"}),
+    testing::Values(
+        Argumenty{"pomoc",
+                  {"--help"},
+                  0,
+                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki]",
+                  nullptr},
+        // The code of the input shown, and no file written.
+        Argumenty{"tabela",
+                  {"--tabela"},
+                  0,
+                  " wartosc  znak               ile   udzial    bity  kod\n"
+                  "      97  a                    1   25.00%       2  00",
+                  nullptr},
+        Argumenty{"drzewo",
+                  {"--drzewo"},
+                  0,
+                  "4\n|-- 0: 2\n|   |-- 0: a, 1, kod 00\n|   `-- 1: b, 1, kod 01\n`-- 1: 2\n"
+                  "    |-- 0: c, 1, kod 10\n    `-- 1: LF, 1, kod 11\n",
+                  nullptr},
+        // The construction round by round, and no file written.
+        Argumenty{"kroki", {"--kroki"}, 0, "Budowa kodu: 4 znakow, 3 rund.", nullptr},
+        Argumenty{"pomoc_krotko",
+                  {"-h"},
+                  0,
+                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki]",
+                  nullptr},
+        Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", nullptr},
+        Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", "plik.txt"},
+        Argumenty{"pusty", {""}, 2, "", ""},
+        Argumenty{"literowka", {"--tablea"}, 2, "", "--tablea"},
+        Argumenty{"pomoc_i_wiecej", {"--help", "plik.txt"}, 2, "", "plik.txt"},
+        Argumenty{"dwa_znane", {"--tabela", "--drzewo"}, 2, "", "--drzewo"},
+        Argumenty{"wielkie_litery", {"--HELP"}, 2, "", "--HELP"},
+        Argumenty{"klawisz_jako_argument", {"1"}, 2, "", "1"}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // The view of the code fails as a compression does, with one line, and exits with 1; nothing

@@ -50,6 +50,93 @@ TEST(TabelaKodow, Abracadabra) {
             "Te same bity po osiem w bajcie: 4 B, 33.3% tekstu.\n");
 }
 
+// The construction of abracadabra and a line feed, round by round, as it is worked out by
+// hand: the lightest groups, the lower-positioned getting 0, the merged one keeping its place.
+TEST(KrokiKodow, Abracadabra) {
+  const Kod kod = kodTekstu("abracadabra\n");
+  auto t = test::noweTabele();
+  for (int k = 0; k < kod.tabele->ilosc_znakow; ++k) {
+    t->znaki[static_cast<std::size_t>(k)] = kod.tabele->znaki[static_cast<std::size_t>(k)];
+  }
+  t->ilosc_znakow = kod.tabele->ilosc_znakow;
+  const std::string kroki = krokiKodow(*t, kod.utf8);
+  const std::string rundy = kroki.substr(kroki.find("\nRunda 1"));
+  EXPECT_EQ(rundy,
+            "\nRunda 1, wagi grup: 5 2 2 1 1 1\n"
+            "  0 -> grupa 3, waga 1: c\n"
+            "  1 -> grupa 4, waga 1: d\n"
+            "  nowa grupa 3, waga 2\n"
+            "\nRunda 2, wagi grup: 5 2 2 2 1\n"
+            "  0 -> grupa 1, waga 2: b\n"
+            "  1 -> grupa 4, waga 1: LF\n"
+            "  nowa grupa 1, waga 3\n"
+            "\nRunda 3, wagi grup: 5 3 2 2\n"
+            "  0 -> grupa 2, waga 2: r\n"
+            "  1 -> grupa 3, waga 2: c d\n"
+            "  nowa grupa 2, waga 4\n"
+            "\nRunda 4, wagi grup: 5 3 4\n"
+            "  0 -> grupa 1, waga 3: b LF\n"
+            "  1 -> grupa 2, waga 4: r c d\n"
+            "  nowa grupa 1, waga 7\n"
+            "\nRunda 5, wagi grup: 5 7\n"
+            "  0 -> grupa 0, waga 5: a\n"
+            "  1 -> grupa 1, waga 7: b r c d LF\n"
+            "  nowa grupa 0, waga 12\n"
+            "\nKody, jak je wypisuje kompresja (wartosc: kod):\n"
+            "97: 0\n98: 100\n114: 110\n99: 1110\n100: 1111\n10: 101\n");
+  EXPECT_TRUE(kroki.starts_with("Budowa kodu: 6 znakow, 5 rund.\n")) << kroki;
+  // The tables it was given keep their empty codes.
+  EXPECT_EQ(std::string(t->slownik[0].data()), "");
+}
+
+// Ties go to the lower position, and position, not weight, gives the bit: with a, b and c
+// twice each, the merged a and b (weight 4) gets 0 against the lighter c.
+TEST(KrokiKodow, PozycjaRozstrzyga) {
+  const Kod kod = kodTekstu("aabbcc");
+  auto t = test::noweTabele();
+  for (int k = 0; k < kod.tabele->ilosc_znakow; ++k) {
+    t->znaki[static_cast<std::size_t>(k)] = kod.tabele->znaki[static_cast<std::size_t>(k)];
+  }
+  t->ilosc_znakow = kod.tabele->ilosc_znakow;
+  const std::string kroki = krokiKodow(*t, kod.utf8);
+  EXPECT_NE(kroki.find("Runda 1, wagi grup: 2 2 2\n"
+                       "  0 -> grupa 0, waga 2: a\n"
+                       "  1 -> grupa 1, waga 2: b\n"
+                       "  nowa grupa 0, waga 4\n"
+                       "\nRunda 2, wagi grup: 4 2\n"
+                       "  0 -> grupa 0, waga 4: a b\n"
+                       "  1 -> grupa 1, waga 2: c\n"
+                       "  nowa grupa 0, waga 6\n"),
+            std::string::npos)
+      << kroki;
+  EXPECT_TRUE(kroki.ends_with("97: 00\n98: 01\n99: 1\n")) << kroki;
+}
+
+// Every line of the construction of 256 rows fits 80 columns: long lists of weights and of
+// characters are cut with " ...".
+TEST(KrokiKodow, MiesciSieW80Kolumnach) {
+  std::string tekst;
+  for (int b = 0; b < 256; ++b) {
+    tekst += std::string(static_cast<std::size_t>(1 + b % 7), static_cast<char>(b));
+  }
+  const Kod kod = kodTekstu(tekst);
+  auto t = test::noweTabele();
+  for (int k = 0; k < kod.tabele->ilosc_znakow; ++k) {
+    t->znaki[static_cast<std::size_t>(k)] = kod.tabele->znaki[static_cast<std::size_t>(k)];
+  }
+  t->ilosc_znakow = kod.tabele->ilosc_znakow;
+  std::istringstream linie(krokiKodow(*t, kod.utf8));
+  int rund = 0;
+  int ciete = 0;
+  for (std::string linia; std::getline(linie, linia);) {
+    EXPECT_LE(szerokoscTekstu(linia), kSzerokoscTabeli) << linia;
+    rund += linia.starts_with("Runda ") ? 1 : 0;
+    ciete += linia.ends_with(" ...") ? 1 : 0;
+  }
+  EXPECT_EQ(rund, 255);
+  EXPECT_GT(ciete, 0);
+}
+
 TEST(DrzewoKodow, Abracadabra) {
   const Kod kod = kodTekstu("abracadabra\n");
   EXPECT_EQ(drzewoKodow(*kod.tabele, kod.utf8),

@@ -63,6 +63,12 @@ TEST_F(ProgramWindows, ArgumentyBezMenu) {
   EXPECT_EQ(zle.konsola, "");
   EXPECT_NE(zle.bledy.find("program nie przyjmuje argumentow"), std::string::npos) << zle.bledy;
   EXPECT_EQ(zle.status, 2);
+  // The usage names the files of the zip that say more, not a manual page Windows has not.
+  const Wynik pomoc = koniec(uruchomWTle("1x", {WINE, ZGNIOTEK_EXE, "--help"}));
+  EXPECT_EQ(pomoc.status, 0);
+  EXPECT_NE(pomoc.konsola.find("zgniotek.txt"), std::string::npos) << pomoc.konsola;
+  EXPECT_NE(pomoc.konsola.find("JAK_UZYWAC.txt"), std::string::npos) << pomoc.konsola;
+  EXPECT_EQ(pomoc.konsola.find("man "), std::string::npos) << pomoc.konsola;
   EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
 }
 
