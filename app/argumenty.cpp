@@ -12,7 +12,7 @@ namespace zgniotek {
 namespace {
 
 constexpr char kUzycie[] =
-    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki]\n"
+    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz]\n"
     "\n"
     "Zgniotek zamienia plik tekstowy na plik ze znakow 0 i 1, kodem Huffmana zbudowanym dla\n"
     "tego pliku, i zapisuje obok slownik kodow; z tej pary odtwarza potem tekst. Program nie\n"
@@ -26,6 +26,7 @@ constexpr char kUzycie[] =
     "  --tabela  kazdy bajt: znak, ile razy wystepuje, jego kod; i ile kod oszczedza\n"
     "  --drzewo  drzewo kodu: galaz 0 przed galezia 1, w lisciach znaki i ich kody\n"
     "  --kroki   budowa kodu runda po rundzie: ktore grupy sie lacza i ktora dostaje 0\n"
+    "  --obraz   drzewo kodu jako obraz SVG: zgniotek --obraz > drzewo.svg\n"
     "\n"
     "Wszystkie cztery pliki sa w biezacym folderze. Kazdy tekst wraca bajt w bajt (w Windows\n"
     "z jego konwencjami trybu tekstowego). Pliki sa czytane kawalkami po najwyzej %zu\n"
@@ -48,7 +49,8 @@ bool jest(const char* argument, const char* slowo) {
 
 // Whether `argument` is one of the words the program answers, alone.
 bool znany(const char* argument) {
-  for (const char* slowo : {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--version"}) {
+  for (const char* slowo :
+       {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--obraz", "--version"}) {
     if (jest(argument, slowo)) {
       return true;
     }
@@ -71,6 +73,9 @@ int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, 
   }
   if (argc == 2 && jest(argv[1], "--kroki")) {
     return pokazKod(Widok::kroki, wyjscie);
+  }
+  if (argc == 2 && jest(argv[1], "--obraz")) {
+    return pokazKod(Widok::obraz, wyjscie);
   }
   if (argc == 2 && jest(argv[1], "--version")) {
     std::fputs("zgniotek " ZGNIOTEK_WERSJA "\n", wyjscie);

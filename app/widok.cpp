@@ -47,8 +47,9 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
     tekst = krokiKodow(*tabele_kodu, utf8);
   } else {
     utworzKody(*tabele_kodu);
-    tekst = widok == Widok::tabela ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
-                                   : drzewoKodow(*tabele_kodu, utf8);
+    tekst = widok == Widok::tabela  ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
+            : widok == Widok::obraz ? drzewoSvg(*tabele_kodu, utf8)
+                                    : drzewoKodow(*tabele_kodu, utf8);
   }
   std::fputs(tekst.c_str(), wyjscie);
   return std::fflush(wyjscie) == 0 && std::ferror(wyjscie) == 0 ? 0 : 1;

@@ -1,12 +1,12 @@
 // The code of the input file shown to a learner, without a compression: zgniotek --tabela,
-// --drzewo and --kroki.
+// --drzewo, --kroki and --obraz (the tree as an SVG picture).
 #pragma once
 
 #include <cstdio>
 
 namespace zgniotek {
 
-enum class Widok { tabela, drzewo, kroki };
+enum class Widok { tabela, drzewo, kroki, obraz };
 
 // Reads the input file, builds its census and codes as a compression does, and prints the
 // table or the tree of the code, or its construction round by round, on `wyjscie`; writes no

@@ -280,17 +280,15 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
   return wynik;
 }
 
-std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8) {
-  if (t.ilosc_znakow == 0) {
-    return "(pusty tekst)\n";
-  }
-  if (t.ilosc_znakow == 1) {
-    return lisc(t, 0, utf8) + "\n";
-  }
-  Wezel korzen;
+namespace {
+
+// The code tree of the rows of `t`: from the root, a node for each prefix of a code, with the
+// weight of the rows under it.
+std::unique_ptr<Wezel> drzewo(const Tabele& t) {
+  auto korzen = std::make_unique<Wezel>();
   for (int k = 0; k < t.ilosc_znakow; ++k) {
     const auto w = static_cast<std::size_t>(k);
-    Wezel* wezel = &korzen;
+    Wezel* wezel = korzen.get();
     wezel->waga += t.znaki[w].ilosc;
     for (const char* c = t.slownik[w].data(); *c != '\0'; ++c) {
       std::unique_ptr<Wezel>& dalej = wezel->galezie[*c == '1' ? 1 : 0];
@@ -302,9 +300,139 @@ std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8) {
     }
     wezel->wiersz = k;
   }
-  std::string wynik = std::to_string(korzen.waga) + "\n";
-  rysuj(korzen, "", t, utf8, wynik);
+  return korzen;
+}
+
+}  // namespace
+
+std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8) {
+  if (t.ilosc_znakow == 0) {
+    return "(pusty tekst)\n";
+  }
+  if (t.ilosc_znakow == 1) {
+    return lisc(t, 0, utf8) + "\n";
+  }
+  const std::unique_ptr<Wezel> korzen = drzewo(t);
+  std::string wynik = std::to_string(korzen->waga) + "\n";
+  rysuj(*korzen, "", t, utf8, wynik);
   return wynik;
+}
+
+namespace {
+
+// Pixels of the picture: a leaf's column, a level's row, the margin.
+constexpr int kKolumnaLiscia = 72;
+constexpr int kPoziom = 90;
+constexpr int kMargines = 40;
+
+// `tekst` as XML text: its markup characters as entities.
+std::string xml(const std::string& tekst) {
+  std::string wynik;
+  for (const char c : tekst) {
+    switch (c) {
+      case '&':
+        wynik += "&amp;";
+        break;
+      case '<':
+        wynik += "&lt;";
+        break;
+      case '>':
+        wynik += "&gt;";
+        break;
+      case '"':
+        wynik += "&quot;";
+        break;
+      case '\'':
+        wynik += "&apos;";
+        break;
+      default:
+        wynik += c;
+    }
+  }
+  return wynik;
+}
+
+struct Rysunek {
+  const Tabele& t;
+  const ZnakiUtf8& utf8;
+  int lisci = 0;  // leaves placed so far, from the left
+  int glebokosc = 0;
+  std::size_t najdluzszy = 0;  // characters of the longest code
+  std::string krawedzie;
+  std::string wezly;
+};
+
+// Places the subtree of `wezel` at depth `poziom`, its leaves to the right of those before:
+// the node's x, the middle of its children's.
+int umiesc(const Wezel& wezel, int poziom, Rysunek& r) {
+  r.glebokosc = std::max(r.glebokosc, poziom);
+  const int y = kMargines + poziom * kPoziom;
+  int x = 0;
+  if (wezel.wiersz >= 0) {
+    x = kMargines + r.lisci++ * kKolumnaLiscia + kKolumnaLiscia / 2;
+    const auto w = static_cast<std::size_t>(wezel.wiersz);
+    r.wezly += "<g class=\"lisc\"><rect x=\"" + std::to_string(x - 32) + "\" y=\"" +
+               std::to_string(y - 14) + "\" width=\"64\" height=\"40\" rx=\"6\"/><text x=\"" +
+               std::to_string(x) + "\" y=\"" + std::to_string(y + 4) + "\" class=\"znak\">" +
+               xml(pokazZnak(bajtZnaku(r.t.znaki[w].wartosc), r.utf8)) + "</text><text x=\"" +
+               std::to_string(x) + "\" y=\"" + std::to_string(y + 20) + "\">" +
+               std::to_string(r.t.znaki[w].ilosc) +
+               // The code runs down from the box, so that a long one crosses no other.
+               "</text><text transform=\"translate(" + std::to_string(x + 4) + " " +
+               std::to_string(y + 30) + ") rotate(90)\" class=\"kod\">" +
+               xml(r.t.slownik[w].data()) + "</text></g>\n";
+    r.najdluzszy = std::max(r.najdluzszy, std::strlen(r.t.slownik[w].data()));
+    return x;
+  }
+  int xs[2] = {0, 0};
+  int dzieci = 0;
+  for (int bit = 0; bit < 2; ++bit) {
+    if (wezel.galezie[bit]) {
+      xs[bit] = umiesc(*wezel.galezie[bit], poziom + 1, r);
+      ++dzieci;
+    }
+  }
+  x = dzieci == 2 ? (xs[0] + xs[1]) / 2 : (wezel.galezie[0] ? xs[0] : xs[1]);
+  for (int bit = 0; bit < 2; ++bit) {
+    if (wezel.galezie[bit]) {
+      const int y2 = y + kPoziom - 14;
+      r.krawedzie += "<line x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(y + 12) +
+                     "\" x2=\"" + std::to_string(xs[bit]) + "\" y2=\"" + std::to_string(y2) +
+                     "\"/><text x=\"" + std::to_string((x + xs[bit]) / 2 + (bit == 0 ? -8 : 8)) +
+                     "\" y=\"" + std::to_string((y + 12 + y2) / 2) + "\" class=\"bit\">" +
+                     std::to_string(bit) + "</text>\n";
+    }
+  }
+  r.wezly += "<g class=\"wezel\"><circle cx=\"" + std::to_string(x) + "\" cy=\"" +
+             std::to_string(y) + "\" r=\"14\"/><text x=\"" + std::to_string(x) + "\" y=\"" +
+             std::to_string(y + 4) + "\">" + std::to_string(wezel.waga) + "</text></g>\n";
+  return x;
+}
+
+}  // namespace
+
+std::string drzewoSvg(const Tabele& t, const ZnakiUtf8& utf8) {
+  const std::unique_ptr<Wezel> korzen = drzewo(t);
+  Rysunek r{t, utf8, 0, 0, 0, {}, {}};
+  if (t.ilosc_znakow > 0) {
+    umiesc(*korzen, 0, r);
+  }
+  const int szerokosc = 2 * kMargines + std::max(r.lisci, 1) * kKolumnaLiscia;
+  // Below the deepest leaf its box and the longest code, about 8 pixels a character.
+  const int wysokosc =
+      2 * kMargines + r.glebokosc * kPoziom + 40 + 8 * static_cast<int>(r.najdluzszy);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         std::to_string(szerokosc) + "\" height=\"" + std::to_string(wysokosc) +
+         "\" viewBox=\"0 0 " + std::to_string(szerokosc) + " " + std::to_string(wysokosc) +
+         "\">\n<title>Drzewo kodu pliku plik_do_kompresji.txt</title>\n"
+         "<style>text{font-family:sans-serif;font-size:13px;text-anchor:middle}"
+         "line{stroke:#555;stroke-width:1.5}circle{fill:#dde8f5;stroke:#345}"
+         ".lisc rect{fill:#fff3c4;stroke:#a80}.znak{font-weight:bold}"
+         ".kod{font-family:monospace;text-anchor:start}.bit{fill:#b00;font-weight:bold}"
+         "</style>\n"
+         "<rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"#fff\" stroke=\"none\"/>\n" +
+         r.krawedzie + r.wezly + "</svg>\n";
 }
 
 }  // namespace zgniotek

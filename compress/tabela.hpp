@@ -61,4 +61,10 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8);
 // 1 branch, each leaf with its character, its count and its code.
 std::string drzewoKodow(const Tabele& t, const ZnakiUtf8& utf8);
 
+// The code tree of the rows of `t` as a self-contained SVG picture: each inner node with its
+// weight, the branches marked 0 and 1, each leaf with its character (as pokazZnak() shows
+// it), its count and its code, the leaves side by side in code order; as wide as the leaves
+// need, for a browser to scroll.
+std::string drzewoSvg(const Tabele& t, const ZnakiUtf8& utf8);
+
 }  // namespace zgniotek

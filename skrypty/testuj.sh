@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-skrypty/doinstaluj.sh cmake g++ ninja-build libxxhash-dev libgtest-dev python3 wamerican dpkg-dev \
-  lintian
+skrypty/doinstaluj.sh cmake g++ ninja-build libxxhash-dev libgtest-dev python3 wamerican librsvg2-bin \
+  dpkg-dev lintian
 status=0
 rm -f build/Testing/Temporary/LastTest.log
 cmake --workflow --preset default || status=$?

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         Argumenty{"pomoc",
                   {"--help"},
                   0,
-                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki]",
+                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz]",
                   nullptr},
         // The code of the input shown, and no file written.
         Argumenty{"tabela",
@@ -109,10 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         // The construction round by round, and no file written.
         Argumenty{"kroki", {"--kroki"}, 0, "Budowa kodu: 4 znakow, 3 rund.", nullptr},
+        // The tree as a picture, and no file written.
+        Argumenty{
+            "obraz", {"--obraz"}, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", nullptr},
         Argumenty{"pomoc_krotko",
                   {"-h"},
                   0,
-                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki]",
+                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz]",
                   nullptr},
         Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", nullptr},
         Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", "plik.txt"},
