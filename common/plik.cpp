@@ -93,8 +93,9 @@ int ostatniBlad() {
   return errno != 0 ? errno : EIO;
 }
 
-void ustawEtap(Miejsce& m, Etap etap) {
-  std::atomic_signal_fence(std::memory_order_seq_cst);  // the names before the state
+// Every change of a slot's state: what the state says is there before the state says it.
+void ustawEtap(Miejsce& m, Etap etap) noexcept {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   m.etap = etap;
 }
 
@@ -137,7 +138,7 @@ Cofniecie cofnij(Miejsce& m) noexcept {
     default:
       break;
   }
-  m.etap = wolne;
+  ustawEtap(m, wolne);
   return wynik;
 }
 
@@ -151,7 +152,7 @@ bool dokoncz(Miejsce& m) noexcept {
   if (m.etap == zamieniony || m.etap == przeniesiony) {
     usuniety = przejdzie(usuniecia_zawodza) && system::usun(m.kopia.data());
   }
-  m.etap = wolne;
+  ustawEtap(m, wolne);
   m.zatwierdzony = 0;
   return usuniety;
 }

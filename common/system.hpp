@@ -197,6 +197,10 @@ class BezPrzerwania {
   ~BezPrzerwania();
   BezPrzerwania(const BezPrzerwania&) = delete;
   BezPrzerwania& operator=(const BezPrzerwania&) = delete;
+
+ private:
+  // The signal mask before, given back at the end (a sigset_t, on POSIX systems).
+  alignas(8) unsigned char poprzednia_maska_[128] = {};
 };
 
 // The directories that hold the files at `sciezki` (paths of files), each once, opened where

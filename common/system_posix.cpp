@@ -19,7 +19,6 @@
 #include <string>
 #include <utility>
 
-#include "common/plik.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek::system {
@@ -60,7 +59,7 @@ sigset_t sygnalyKonca() {
   return zbior;
 }
 
-sigset_t poprzednia_maska;
+static_assert(sizeof(sigset_t) <= 128, "BezPrzerwania keeps the mask");
 
 }  // namespace
 
@@ -392,12 +391,16 @@ std::string sciezkaOdczytu(const char* nazwa) {
 
 BezPrzerwania::BezPrzerwania() {
   const sigset_t konca = sygnalyKonca();
-  pthread_sigmask(SIG_BLOCK, &konca, &poprzednia_maska);
+  sigset_t poprzednia;
+  pthread_sigmask(SIG_BLOCK, &konca, &poprzednia);
+  std::memcpy(poprzednia_maska_, &poprzednia, sizeof poprzednia);
 }
 
 BezPrzerwania::~BezPrzerwania() {
   // A signal that came in the meantime is delivered here, to a whole state.
-  pthread_sigmask(SIG_SETMASK, &poprzednia_maska, nullptr);
+  sigset_t poprzednia;
+  std::memcpy(&poprzednia, poprzednia_maska_, sizeof poprzednia);
+  pthread_sigmask(SIG_SETMASK, &poprzednia, nullptr);
 }
 
 void bezBufora(std::FILE* plik) {
