@@ -80,13 +80,16 @@ class BuforZapisu {
   // Whether bytes at `dane` for the file offset `od` lie a few off the place of that offset
   // in a page, which the kernel copies many times slower.
   static bool zaBlisko(const char* dane, std::uint64_t od);
-  // Copies the `ile` bytes at `dane` through the buffer, after what waits, handing on what
-  // is gathered as oddajWyrownane() does each time the block is full.
-  bool przepisz(const char* dane, std::size_t ile);
 
+ public:
   // Bytes by which data may be off the place in a page of its file offset and be copied by
   // the kernel many times slower (31): przekazWyrownane() copies such data into the buffer.
   static constexpr std::size_t kZaBlisko = 31;
+
+ private:
+  // Copies the `ile` bytes at `dane` through the buffer, after what waits, handing on what
+  // is gathered as oddajWyrownane() does each time the block is full.
+  bool przepisz(const char* dane, std::size_t ile);
 
   Ujscie ujscie_;
   std::function<void()> obok_;          // the sink's work beside its writes, if any

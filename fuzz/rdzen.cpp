@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   }
   const std::size_t czesc = 1 + std::size_t{dane[0]} * 5;
   const std::string_view plik(reinterpret_cast<const char*>(dane) + 1, ile - 1);
-  const test::KompresjaWzorcowa wzorzec = test::kompresujWzorcowo(plik, kMaksZnakow);
+  const test::KompresjaWzorcowa wzorzec = test::kompresujWzorcowo(plik);
 
   // The census part after part, and of two halves joined as threads join theirs.
   Spis spis;

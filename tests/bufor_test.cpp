@@ -22,10 +22,11 @@ bool wewnatrz(const char* z, const char* od, std::size_t ile) {
   return std::less_equal<>()(od, z) && std::less<>()(z, od + ile);
 }
 
-// Whether bytes at `dane` for the file offset `od` lie 1 to 31 bytes off its place in a page.
+// Whether bytes at `dane` for the file offset `od` lie a few bytes off its place in a page, as
+// the buffer tells those it copies.
 bool blisko(const char* dane, std::uint64_t od) {
   const std::size_t obok = system::doStrony(dane, od);
-  return obok != 0 && std::min(obok, system::kStrona - obok) <= 31;
+  return obok != 0 && std::min(obok, system::kStrona - obok) <= BuforZapisu::kZaBlisko;
 }
 
 // What the sink was given.

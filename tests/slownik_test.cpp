@@ -58,21 +58,21 @@ TEST(WczytajSlownik, PustySlownik) {
 // A row for every byte value: 256 lines fit, the 257th is refused with no row past them.
 TEST(WczytajSlownik, Najwyzej256Wierszy) {
   static_assert(kMaksZnakow == 256);
-  std::string sto;
+  std::string pelny;
   for (int k = 0; k < kMaksZnakow; ++k) {
-    sto += "a 1\n";
+    pelny += "a 1\n";
   }
   bool miesci_sie = false;
-  EXPECT_EQ(wczytane(sto, miesci_sie)->ilosc_znakow, kMaksZnakow);
+  EXPECT_EQ(wczytane(pelny, miesci_sie)->ilosc_znakow, kMaksZnakow);
   EXPECT_TRUE(miesci_sie);
 
-  const auto t = wczytane(sto + "b 0\n", miesci_sie);
+  const auto t = wczytane(pelny + "b 0\n", miesci_sie);
   EXPECT_FALSE(miesci_sie);
   EXPECT_EQ(t->ilosc_znakow, kMaksZnakow);
   EXPECT_EQ(wartosci(*t).back(), 'a');
 
   // A last line without its line feed is a piece too.
-  EXPECT_EQ(wczytane(sto + "b", miesci_sie)->ilosc_znakow, kMaksZnakow);
+  EXPECT_EQ(wczytane(pelny + "b", miesci_sie)->ilosc_znakow, kMaksZnakow);
   EXPECT_FALSE(miesci_sie);
 }
 

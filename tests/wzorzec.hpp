@@ -61,16 +61,16 @@ inline std::optional<std::string> dekodujWzorcowo(const Tabele& t, std::string_v
   return wynik;
 }
 
-// What a compression shows and writes, as the rules read: the census of the pieces (rows
-// in order of first appearance, at most `wierszy` of them, characters past them left out),
-// the codes built round by round from the counts, the compressed file and the dictionary.
+// What a compression shows and writes, as the rules read: the census of the pieces (a row
+// for each byte value met, in order of first appearance), the codes built round by round
+// from the counts, the compressed file and the dictionary.
 struct KompresjaWzorcowa {
   std::string ekran;  // the census listing, its empty line and the code listing
   std::string skompresowany;
   std::string slownik;
 };
 
-inline KompresjaWzorcowa kompresujWzorcowo(std::string_view plik, std::size_t wierszy) {
+inline KompresjaWzorcowa kompresujWzorcowo(std::string_view plik) {
   struct Wiersz {
     char znak;
     std::int64_t ilosc;
@@ -84,7 +84,7 @@ inline KompresjaWzorcowa kompresujWzorcowo(std::string_view plik, std::size_t wi
   const auto znajdz = [&](char c) { return wiersz_znaku[static_cast<unsigned char>(c)]; };
   for (const std::string_view kawalek : kawalkiWzorcowo(plik)) {
     for (const char c : kawalek) {
-      if (znajdz(c) == kBrak && w.size() < wierszy) {
+      if (znajdz(c) == kBrak) {
         wiersz_znaku[static_cast<unsigned char>(c)] = w.size();
         w.push_back({c, 0, {}, w.size()});
       }

@@ -285,7 +285,7 @@ TEST(Kodowanie, DlugiePorcjeDajaTeSamePliki) {
   while (tekst.size() < 2 * kWyrownanieZapisu * 4) {
     tekst += losuj() % 40 == 0 ? '\n' : static_cast<char>('a' + losuj() % 5);
   }
-  const test::KompresjaWzorcowa wzorzec = test::kompresujWzorcowo(tekst, 100);
+  const test::KompresjaWzorcowa wzorzec = test::kompresujWzorcowo(tekst);
   for (const unsigned watki : {1u, 2u, 3u}) {
     const test::PlikiKompresji pliki = test::skompresuj(tekst, kWyrownanieZapisu * 2, watki, true);
     ASSERT_TRUE(pliki.zapisane);
@@ -318,15 +318,16 @@ test::KompresjaWzorcowa kompresja(const std::string& tekst, std::size_t blok) {
 TEST(Kompresja, JakRegulyCzytaneWprost) {
   std::mt19937_64 losuj(1000);
   for (int proba = 0; proba < 300; ++proba) {
-    const bool jak_dotad = proba % 2 == 0;
-    const std::size_t roznych = 1 + losuj() % (jak_dotad ? 100 : 256);
+    // Half the texts narrow, of at most 100 byte values and no NUL, as ordinary texts are.
+    const bool waski = proba % 2 == 0;
+    const std::size_t roznych = 1 + losuj() % (waski ? 100 : 256);
     // A random set of byte values, NUL among them only in the texts of the second kind.
     std::vector<unsigned char> wartosci(256);
     for (std::size_t b = 0; b < 256; ++b) {
       wartosci[b] = static_cast<unsigned char>(b);
     }
     std::shuffle(wartosci.begin(), wartosci.end(), losuj);
-    if (jak_dotad) {
+    if (waski) {
       std::erase(wartosci, '\0');
     }
     std::string tekst;
@@ -337,8 +338,7 @@ TEST(Kompresja, JakRegulyCzytaneWprost) {
       tekst += losuj() % 40 == 0 ? '\n' : static_cast<char>(wartosci[k]);
     }
     const std::size_t blok = 1 + losuj() % 5000;
-    const test::KompresjaWzorcowa wzor =
-        test::kompresujWzorcowo(tekst, jak_dotad ? 100 : kMaksZnakow);
+    const test::KompresjaWzorcowa wzor = test::kompresujWzorcowo(tekst);
     const test::KompresjaWzorcowa k = kompresja(tekst, blok);
     ASSERT_EQ(k.ekran, wzor.ekran) << "proba " << proba;
     ASSERT_EQ(k.skompresowany, wzor.skompresowany) << "proba " << proba;
