@@ -69,7 +69,7 @@ unsigned watkiMaszyny() {
 }
 
 // Waits until `licznik` has reached `numer`: looking on a moment, then asleep.
-void Kolejka::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+void Tury::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
   if (wypatruj(licznik, numer)) {
     return;
   }
@@ -80,7 +80,7 @@ void Kolejka::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t 
 
 // Moves `licznik` from `numer` on to the next and wakes who waits; a run that has ended or
 // stopped keeps its counters where they let everyone go.
-void Kolejka::przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
+void Tury::przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
   std::uint64_t oczekiwany = numer;
   licznik.compare_exchange_strong(oczekiwany, numer + 1, std::memory_order_acq_rel);
   obudz(numer + 1);
@@ -88,28 +88,28 @@ void Kolejka::przekaz(std::atomic<std::uint64_t>& licznik, std::uint64_t numer) 
 
 // Wakes the thread of the chunk `numer`, which may be waiting for the token just moved. The
 // lock, taken and let go, orders the move before the look of a thread about to sleep.
-void Kolejka::obudz(std::uint64_t numer) {
+void Tury::obudz(std::uint64_t numer) {
   { const std::lock_guard<std::mutex> blokada(zamek_); }
   budziki_[numer % watkow_].notify_all();
 }
 
-void Kolejka::obudzWszystkie() {
+void Tury::obudzWszystkie() {
   { const std::lock_guard<std::mutex> blokada(zamek_); }
   for (std::condition_variable& budzik : budziki_) {
     budzik.notify_all();
   }
 }
 
-bool Kolejka::czekajNaWziecie(std::uint64_t numer) {
+bool Tury::czekajNaWziecie(std::uint64_t numer) {
   doczekaj(wziete_, numer);
   return !poKoncu(numer);
 }
 
-void Kolejka::wzieta(std::uint64_t numer) {
+void Tury::wzieta(std::uint64_t numer) {
   przekaz(wziete_, numer);
 }
 
-void Kolejka::bezPorcji(std::uint64_t numer) {
+void Tury::bezPorcji(std::uint64_t numer) {
   std::uint64_t koniec = koniec_.load(std::memory_order_acquire);
   while (numer < koniec && !koniec_.compare_exchange_weak(koniec, numer)) {
   }
@@ -117,16 +117,16 @@ void Kolejka::bezPorcji(std::uint64_t numer) {
   obudzWszystkie();
 }
 
-bool Kolejka::czekajNaOddanie(std::uint64_t numer) {
+bool Tury::czekajNaOddanie(std::uint64_t numer) {
   doczekaj(oddane_, numer);
   return !zatrzymana();
 }
 
-void Kolejka::oddana(std::uint64_t numer) {
+void Tury::oddana(std::uint64_t numer) {
   przekaz(oddane_, numer);
 }
 
-void Kolejka::zatrzymaj(std::exception_ptr blad) {
+void Tury::zatrzymaj(std::exception_ptr blad) {
   {
     const std::lock_guard<std::mutex> blokada(zamek_);
     if (blad && !blad_) {
@@ -139,7 +139,7 @@ void Kolejka::zatrzymaj(std::exception_ptr blad) {
   obudzWszystkie();
 }
 
-std::exception_ptr Kolejka::blad() const {
+std::exception_ptr Tury::blad() const {
   const std::lock_guard<std::mutex> blokada(zamek_);
   return blad_;
 }
@@ -147,7 +147,7 @@ std::exception_ptr Kolejka::blad() const {
 WatkiPorcji::~WatkiPorcji() {
   if (!zaczete_) {
     // Made but never let begin (an exception on the way): they find the run stopped.
-    kolejka_.zatrzymaj();
+    tury_.zatrzymaj();
     pozwol(watki_.size());
   }
   for (std::thread& watek : watki_) {
@@ -184,7 +184,7 @@ bool WatkiPorcji::dodaj(std::function<void(std::size_t, std::size_t)> praca) {
 }
 
 void WatkiPorcji::pozwol(std::size_t ile) {
-  kolejka_.ustawWatki(ile);
+  tury_.ustawWatki(ile);
   {
     const std::lock_guard<std::mutex> blokada(zamek_);
     zrobione_ = ile;

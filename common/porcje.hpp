@@ -1,14 +1,16 @@
 // Chunks in order: threads take the chunks of a file one after another, each into a slot of
 // its own whose buffers are reused, process them side by side and hand them on in the order
 // they were taken, so that the reads of one chunk, the processing of others and the writes of
-// another go on at once. The processing is a pure function of its chunk.
+// another go on at once. The processing of a chunk touches its slot, and what the caller
+// shares between chunks only under its own lock (the census, the byte values met so far).
 //
 // The threads pass two tokens round a ring: the i-th of n threads owns the chunks i, i + n,
 // i + 2n, ...; it takes its chunk when the token of taking comes to it, passes that token on,
 // processes the chunk, and hands it on when the token of handing on comes to it. A thread
-// waiting for a token looks on for a moment, then sleeps until a token moves; it sleeps at
-// once where the system has given its processor to another meanwhile, as on a busy machine,
-// where the thread whose turn it is needs a processor more than it does. Every thread
+// waiting for a token looks on for a moment, then sleeps until a token moves; after a look
+// that came to nothing (or that the system broke off to run another), as on a busy machine,
+// its next waits sleep at once: there the thread whose turn it is needs a processor more
+// than it does. Every thread
 // but the calling one blocks all signals, so a signal handler only ever runs on the calling
 // thread, which waits; the file objects keep any error for it to report.
 #pragma once
@@ -48,7 +50,7 @@ unsigned watkiMaszyny();
 // once the chunk before has been taken, its turn of handing on once the chunk before has been
 // handed on; a run that stops (a refused hand-on, an exception) or ends (no chunk left) lets
 // every waiting thread go.
-class Kolejka {
+class Tury {
  public:
   // Waits for the turn of taking the chunk `numer`; false when the run has stopped or ended
   // before it.
@@ -99,7 +101,7 @@ class Kolejka {
 // knows how many there are.
 class WatkiPorcji {
  public:
-  explicit WatkiPorcji(Kolejka& kolejka) : kolejka_(kolejka) {}
+  explicit WatkiPorcji(Tury& tury) : tury_(tury) {}
   ~WatkiPorcji();
   WatkiPorcji(const WatkiPorcji&) = delete;
   WatkiPorcji& operator=(const WatkiPorcji&) = delete;
@@ -116,7 +118,7 @@ class WatkiPorcji {
   void pozwol(std::size_t ile);
   void skonczyl();
 
-  Kolejka& kolejka_;
+  Tury& tury_;
   std::vector<std::thread> watki_;
   std::mutex zamek_;
   std::size_t zrobione_ = 0;  // 0 until the threads may begin: how many there are
@@ -155,51 +157,49 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, W
     return po_kolei();
   }
 
-  Kolejka kolejka;
+  Tury tury;
   // The ktory-th of ile threads, with its slot: its chunks in their turns, until the run
   // ends or stops.
   const auto praca = [&](std::size_t ktory, std::size_t ile) {
     Porcja& porcja = porcje[ktory];
     try {
-      for (std::uint64_t numer = ktory; !kolejka.poKoncu(numer); numer += ile) {
+      for (std::uint64_t numer = ktory; !tury.poKoncu(numer); numer += ile) {
         czytaj(numer, porcja);
-        if (!kolejka.czekajNaWziecie(numer)) {
+        if (!tury.czekajNaWziecie(numer)) {
           return;
         }
         if (!wez(porcja)) {
-          kolejka.bezPorcji(numer);
+          tury.bezPorcji(numer);
           return;
         }
-        kolejka.wzieta(numer);
+        tury.wzieta(numer);
         przetworz(porcja);
-        if (!kolejka.czekajNaOddanie(numer)) {
+        if (!tury.czekajNaOddanie(numer)) {
           return;
         }
         if (!oddaj(porcja)) {
-          kolejka.zatrzymaj();
+          tury.zatrzymaj();
           return;
         }
-        kolejka.oddana(numer);
+        tury.oddana(numer);
       }
     } catch (...) {
-      kolejka.zatrzymaj(std::current_exception());
+      tury.zatrzymaj(std::current_exception());
     }
   };
   {
-    WatkiPorcji robocze(kolejka);
+    WatkiPorcji robocze(tury);
     while (robocze.ile() < chciane && robocze.dodaj(praca)) {
-    }
-    if (robocze.ile() != 0) {
-      robocze.zacznijICzekaj(czekajac);
     }
     if (robocze.ile() == 0) {
       return po_kolei();
     }
+    robocze.zacznijICzekaj(czekajac);
   }
-  if (kolejka.blad()) {
-    std::rethrow_exception(kolejka.blad());
+  if (tury.blad()) {
+    std::rethrow_exception(tury.blad());
   }
-  return !kolejka.zatrzymana();
+  return !tury.zatrzymana();
 }
 
 // The same, with nothing to do before a chunk is taken.
