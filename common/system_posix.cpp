@@ -139,8 +139,11 @@ int sciezkaZapisu(const char* nazwa, std::string& cel) {
     if (static_cast<std::size_t>(dlugosc) == cel_linku.size()) {
       return ENAMETOOLONG;
     }
-    const std::string dalej(cel_linku.data(), static_cast<std::size_t>(dlugosc));
-    cel = skroc(dalej.starts_with('/') ? dalej : katalogZ(cel) + dalej);
+    std::string dalej(cel_linku.data(), static_cast<std::size_t>(dlugosc));
+    if (!dalej.starts_with('/')) {
+      dalej.insert(0, katalogZ(cel));
+    }
+    cel = skroc(dalej);
   }
   return 0;
 }

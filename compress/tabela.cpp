@@ -238,6 +238,7 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
                       "przesuwaja sie o jedno w dol.\n";
   const auto znaki = [&](const std::vector<int>& wiersze) {
     std::vector<std::string> pokazane;
+    pokazane.reserve(wiersze.size());
     for (const int k : wiersze) {
       pokazane.push_back(pokazZnak(bajtZnaku(t.znaki[static_cast<std::size_t>(k)].wartosc), utf8));
     }

@@ -33,7 +33,7 @@ constexpr std::size_t kStrumieni = 4;
 constexpr std::size_t kBitowOdczytu = 64;
 // Look-ups after one 8-byte read.
 constexpr int kSkokowNaOdczyt = 4;
-static_assert(kSkokowNaOdczyt * kBityTablicy <= kBitowOdczytu - 7,
+static_assert(static_cast<std::size_t>(kSkokowNaOdczyt) * kBityTablicy <= kBitowOdczytu - 7,
               "the look-ups of one read find their bits");
 
 // Packed code bits being decoded, and where their characters go.
@@ -373,6 +373,8 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
       napis = &tablica_.poPustym();
     }
     if (napis != nullptr) {
+      // Bytes of the text, not a string: no terminator follows them.
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
       std::memcpy(wyjscie, napis->data(), napis->size());
       wyjscie += napis->size();
     }

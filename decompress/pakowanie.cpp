@@ -175,7 +175,8 @@ __attribute__((target("avx512f,avx512bw,avx2,bmi2,popcnt"))) std::size_t spakujA
   Pakunek pakunek(bity);
   const char* p = znaki.data();
   const char* const koniec = p + znaki.size();
-  for (; koniec - p >= 2 * kZnakowNaZbior; p += 2 * kZnakowNaZbior) {
+  constexpr std::ptrdiff_t kKrok = std::ptrdiff_t{2} * kZnakowNaZbior;  // 64 bytes a step
+  for (; koniec - p >= kKrok; p += kKrok) {
     std::uint64_t nowe = 0;
     const unsigned ile = zbierzAvx512(p, nowe);
     pakunek.dopiszDo64(nowe, ile);
