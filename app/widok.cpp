@@ -7,41 +7,40 @@
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
-#include "common/plik.hpp"
-#include "common/system.hpp"
 #include "common/tabele.hpp"
 #include "compress/fazy.hpp"
 #include "compress/kody.hpp"
-#include "compress/spis.hpp"
 #include "compress/tabela.hpp"
 
 namespace zgniotek {
 
 int pokazKod(Widok widok, std::FILE* wyjscie) {
-  if (system::jestNiezwykly(nazwa::plik_do_kompresji)) {
-    zglos(bladKompresji("to nie jest zwykly plik"));
-    return 1;
-  }
-  PlikDoOdczytu plik(nazwa::plik_do_kompresji);
-  Spis spis;
+  const auto tabele_kodu = std::make_unique<Tabele>();
   ZnakiUtf8 utf8;
   std::uint64_t kawalkow = 0;
-  CzytnikKawalkow czytnik(plik);
-  std::string_view ciag;
-  while (czytnik.nastepnyCiag(ciag)) {
-    spis.policz(ciag);
+  int blad = 0;
+  // The census of key 1, and beside it the letters of the text and its pieces, each of which
+  // ends a line of the compressed file.
+  const SpisWejscia spis = policzWejscie(*tabele_kodu, blad, [&](std::string_view ciag) {
     utf8.dodaj(ciag);
     Kawalek kawalek{};
     for (std::string_view reszta = ciag; odetnijKawalek(reszta, kawalek);) {
       ++kawalkow;
     }
+  });
+  switch (spis) {
+    case SpisWejscia::policzony:
+      break;
+    case SpisWejscia::niezwykly:
+      zglos(bladKompresji("to nie jest zwykly plik"));
+      return 1;
+    case SpisWejscia::blad_odczytu:
+      zglos(bladOdczytu(nazwa::plik_do_kompresji, blad));
+      return 1;
+    case SpisWejscia::zmieniony:
+      zglos(bladKompresji(kZmienilSie));
+      return 1;
   }
-  if (plik.blad() != 0) {
-    zglosBlad(plik);
-    return 1;
-  }
-  const auto tabele_kodu = std::make_unique<Tabele>();
-  spis.zapisz(*tabele_kodu);
   std::string tekst;
   if (widok == Widok::kroki) {
     tekst = krokiKodow(*tabele_kodu, utf8);

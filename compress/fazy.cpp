@@ -26,12 +26,12 @@ std::string bladKompresji(const std::string& powod) {
          ".";
 }
 
-bool odczytajPlik() {
+SpisWejscia policzWejscie(Tabele& t, int& blad,
+                          const std::function<void(std::string_view)>& przy_ciagu) {
   // A pipe or a device could not be read a second time, and may never end: it is refused
   // before it is opened, which for a pipe would wait for a writer.
   if (system::jestNiezwykly(nazwa::plik_do_kompresji)) {
-    zglos(bladKompresji("to nie jest zwykly plik, a kompresja czyta go dwa razy"));
-    return false;
+    return SpisWejscia::niezwykly;
   }
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   Spis spis;
@@ -41,21 +41,38 @@ bool odczytajPlik() {
     const unsigned watki = watkiMaszyny();
     CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
     czytnik.sumuj();
-    policzWszystko(spis, czytnik, watki, Postep::pilnuj);
-    tabele.suma_wejscia = czytnik.suma();
+    policzWszystko(spis, czytnik, watki, Postep::pilnuj, przy_ciagu);
+    t.suma_wejscia = czytnik.suma();
   }
   if (plik_do_kompresji.blad() != 0) {
-    return zglosBlad(plik_do_kompresji);
+    blad = plik_do_kompresji.blad();
+    return SpisWejscia::blad_odczytu;
   }
   if (!plik_do_kompresji.niezmieniony()) {
-    zglos(bladKompresji(kZmienilSie));
-    return false;
+    return SpisWejscia::zmieniony;
   }
-  spis.zapisz(tabele);
-  tabele.stan_wejscia = plik_do_kompresji.stanPrzyOtwarciu();
-  tabele.dlugosc_wejscia = plik_do_kompresji.przeczytane();
-  tabele.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
+  spis.zapisz(t);
+  t.stan_wejscia = plik_do_kompresji.stanPrzyOtwarciu();
+  t.dlugosc_wejscia = plik_do_kompresji.przeczytane();
+  t.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
+  return SpisWejscia::policzony;
+}
 
+bool odczytajPlik() {
+  int blad = 0;
+  switch (policzWejscie(tabele, blad)) {
+    case SpisWejscia::policzony:
+      break;
+    case SpisWejscia::niezwykly:
+      zglos(bladKompresji("to nie jest zwykly plik, a kompresja czyta go dwa razy"));
+      return false;
+    case SpisWejscia::blad_odczytu:
+      zglos(bladOdczytu(nazwa::plik_do_kompresji, blad));
+      return false;
+    case SpisWejscia::zmieniony:
+      zglos(bladKompresji(kZmienilSie));
+      return false;
+  }
   for (int k = 0; k < tabele.ilosc_znakow; ++k) {
     std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);
   }

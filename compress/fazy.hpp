@@ -2,7 +2,9 @@
 // arguments: they pass what they find on through the tables of the run (common/tabele.hpp).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/tabele.hpp"
 
@@ -13,6 +15,16 @@ std::string bladKompresji(const std::string& powod);
 
 // The reason of a refusal when the input changed between or during its two reads.
 inline constexpr char kZmienilSie[] = "zmienil sie w trakcie kompresji";
+
+// What came of counting the input file.
+enum class SpisWejscia { policzony, niezwykly, blad_odczytu, zmieniony };
+
+// Counts the input file as key 1 does, on the machine's threads, with the progress line: the
+// rows and their counts into `t`, with the file's state, length and checksum as the writer
+// checks them; `przy_ciagu` sees every run of whole pieces in the file's order. Prints
+// nothing: on a failed read `blad` holds the file's errno.
+SpisWejscia policzWejscie(Tabele& t, int& blad,
+                          const std::function<void(std::string_view)>& przy_ciagu = {});
 
 // Reads the input file and fills the symbol table; prints the census listing. False, with
 // the reason on the console, when the file cannot be read, is not a regular file (it is read

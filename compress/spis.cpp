@@ -174,9 +174,16 @@ struct PorcjaSpisu {
 }  // namespace
 
 void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
-                    const std::function<void()>& czekajac) {
+                    const std::function<void()>& czekajac,
+                    const std::function<void(std::string_view)>& przy_ciagu) {
   if (watki <= 1) {
-    spis.policzWszystko(czytnik);
+    std::string_view ciag;
+    while (czytnik.nastepnyCiag(ciag)) {
+      spis.policz(ciag);
+      if (przy_ciagu) {
+        przy_ciagu(ciag);
+      }
+    }
     return;
   }
   // A slot for each thread.
@@ -197,6 +204,9 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
         p.spis->policz(p.dane);
       },
       [&](PorcjaSpisu& p) {
+        if (przy_ciagu) {
+          przy_ciagu(p.dane);
+        }
         spis.dolacz(*p.spis);
         const std::lock_guard<std::mutex> blokada(zamek_znanych);
         znane = spis.znane();

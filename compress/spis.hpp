@@ -65,10 +65,12 @@ class Spis {
 };
 
 // Counts every piece that `czytnik` reads into `spis` on `watki` threads: its runs of pieces
-// are counted apart and joined in order, which gives the census of one thread. Meanwhile the
-// calling thread calls `czekajac()` now and then.
+// are counted apart and joined in order, which gives the census of one thread; `przy_ciagu`
+// sees each run of whole pieces as it is joined, in the file's order. Meanwhile the calling
+// thread calls `czekajac()` now and then.
 void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
-                    const std::function<void()>& czekajac = {});
+                    const std::function<void()>& czekajac = {},
+                    const std::function<void(std::string_view)>& przy_ciagu = {});
 
 // One line of the census listing: "97: 5\n".
 std::string liniaSpisu(const Znak& znak);
