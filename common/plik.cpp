@@ -271,42 +271,28 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
     Postep::poOdczycie(*this);
     return przeczytane;
   }
-  // A carriage return held back from the last read goes first; a read that leaves nothing
-  // but one held back again reads on, since no bytes would say the file has ended.
+  // A carriage return last goes where the byte after it, which stays to be read, is a line
+  // feed; a read that leaves nothing reads on, since no bytes would say the file has ended.
   std::size_t wynik = 0;
-  for (bool koniec = false; wynik == 0 && !koniec && blad() == 0;) {
-    std::size_t przed = 0;
-    if (czeka_cr_ && ile == 1) {
-      // No room to read after it: one byte more tells what it is.
-      char nastepny = 0;
-      czeka_cr_ = false;
-      if (std::fread(&nastepny, 1, 1, plik_) == 1) {
-        przeczytane_.fetch_add(1, std::memory_order_relaxed);
-        dokad[0] = nastepny == '\n' ? '\n' : '\r';
-        zapas_ = nastepny == '\n' ? EOF : static_cast<unsigned char>(nastepny);
-        if (zapas_ == '\r') {
-          zapas_ = EOF;
-          czeka_cr_ = true;
-        }
-      } else {
-        dokad[0] = '\r';
-      }
-      return 1;
-    }
-    if (czeka_cr_) {
-      dokad[przed++] = '\r';
-    }
-    if (zapas_ != EOF) {
-      dokad[przed++] = static_cast<char>(zapas_);
-      zapas_ = EOF;
-    }
-    const std::size_t przeczytane = std::fread(dokad + przed, 1, ile - przed, plik_);
-    if (przeczytane < ile - przed && std::ferror(plik_) != 0) {
+  while (wynik == 0 && blad() == 0) {
+    const std::size_t przeczytane = std::fread(dokad, 1, ile, plik_);
+    if (przeczytane < ile && std::ferror(plik_) != 0) {
       blad_ = ostatniBlad();
     }
     przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
-    koniec = przeczytane < ile - przed;
-    wynik = bezCrPrzedLf(dokad, przed + przeczytane, koniec, czeka_cr_);
+    if (przeczytane == 0) {
+      break;
+    }
+    bool lf_dalej = false;
+    if (dokad[przeczytane - 1] == '\r') {
+      const int nastepny = std::getc(plik_);
+      if (nastepny != EOF) {
+        std::ungetc(nastepny, plik_);
+        lf_dalej = nastepny == '\n';
+      }
+    }
+    bool bez_ostatniego = false;
+    wynik = bezCrPrzedLf(dokad, przeczytane, !lf_dalej, bez_ostatniego);
   }
   Postep::poOdczycie(*this);
   return wynik;

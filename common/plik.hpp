@@ -22,8 +22,8 @@ namespace zgniotek {
 
 // Drops the carriage return of each carriage return and line feed in the `ile` bytes of
 // `dane`, as a text stream on Windows reads them, and returns how many bytes are left. A
-// carriage return last, unless `koniec` (the end of the file) follows it, is not among them:
-// `zostaw_cr` says so, and it goes before the bytes that follow.
+// carriage return last is dropped too unless `koniec` says no line feed follows it (the end of
+// the file, or another byte): `zostaw_cr` says so.
 std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_cr);
 
 // A file opened for reading.
@@ -65,8 +65,6 @@ class PlikDoOdczytu {
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
   bool bez_cr_ = false;       // carriage returns before line feeds are dropped here
-  bool czeka_cr_ = false;     // one was the last byte of the last read, and goes first
-  int zapas_ = EOF;           // a byte read past it to tell, which goes after it
   std::atomic<int> blad_{0};  // the first error of any thread's read
   std::atomic<std::uint64_t> przeczytane_{0};
   bool wszedzie_ = false;
