@@ -158,11 +158,19 @@ class ShellSession(Session):
 class KeyRead(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
-        with open(os.path.join(self.directory.name, "plik_do_kompresji.txt"), "wb") as f:
-            f.write(b"abracadabra\n")
+        self.write("plik_do_kompresji.txt", b"abracadabra\n")
         self.session = Session(self.directory.name)
         self.addCleanup(self.directory.cleanup)
         self.addCleanup(self.session.close)
+
+    def write(self, name, content):
+        with open(os.path.join(self.directory.name, name), "wb") as f:
+            f.write(content)
+
+    def write_pair(self):
+        """The compressed file and the dictionary of abracadabra and a line feed."""
+        self.write("plik_po_kompresji.txt", b"0100110011100111101001100101\n")
+        self.write("slownik.txt", b"a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n")
 
     def file(self, name):
         with open(os.path.join(self.directory.name, name), "rb") as f:
@@ -192,10 +200,7 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.settings(), s.before)
 
     def test_decompression_shows_nothing_and_file_complete_at_prompt(self):
-        for name, content in [("plik_po_kompresji.txt", b"0100110011100111101001100101\n"),
-                              ("slownik.txt", b"a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n")]:
-            with open(os.path.join(self.directory.name, name), "wb") as f:
-                f.write(content)
+        self.write_pair()
         s = self.session
         s.read_until(MENU)
         s.send(b"2")
@@ -231,9 +236,7 @@ class KeyRead(unittest.TestCase):
     def test_keys_pressed_during_an_operation_do_not_answer_the_closing_prompt(self):
         # A compressed file that arrives slowly through a pipe keeps the decompression busy
         # while a key is pressed.
-        for name, content in [("slownik.txt", b"a 0\nb 1\n")]:
-            with open(os.path.join(self.directory.name, name), "wb") as f:
-                f.write(content)
+        self.write("slownik.txt", b"a 0\nb 1\n")
         pipe = os.path.join(self.directory.name, "plik_po_kompresji.txt")
         os.mkfifo(pipe)
         s = self.session
@@ -255,8 +258,7 @@ class KeyRead(unittest.TestCase):
     def slow_decompression(self):
         """A dictionary of two one-bit codes and a compressed file of 8.8 MB that arrives
         through a pipe over about 1.6 s, which the decoder reads in blocks of 1 MiB."""
-        with open(os.path.join(self.directory.name, "slownik.txt"), "wb") as f:
-            f.write(b"a 0\nb 1\n")
+        self.write("slownik.txt", b"a 0\nb 1\n")
         pipe = os.path.join(self.directory.name, "plik_po_kompresji.txt")
         os.mkfifo(pipe)
         return pipe, [(b"0101" * 250 + b"\n") * 1100] * 8
@@ -387,10 +389,7 @@ class KeyRead(unittest.TestCase):
         # Another run has the folder (the test holds its lock, as a compression putting its
         # pair in place would): the decompression says what it waits for, and goes on once
         # the folder is free.
-        for name, content in [("plik_po_kompresji.txt", b"0100110011100111101001100101\n"),
-                              ("slownik.txt", b"a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n")]:
-            with open(os.path.join(self.directory.name, name), "wb") as f:
-                f.write(content)
+        self.write_pair()
         folder = os.open(self.directory.name, os.O_RDONLY | os.O_DIRECTORY)
         self.addCleanup(os.close, folder)
         fcntl.flock(folder, fcntl.LOCK_EX)
@@ -408,8 +407,7 @@ class KeyRead(unittest.TestCase):
     def test_stop_during_an_operation_shows_no_menu_again(self):
         # The menu's key has been read: stopped and continued while it works, the program has
         # nothing to show again, and the menu stays once on the screen.
-        with open(os.path.join(self.directory.name, "slownik.txt"), "wb") as f:
-            f.write(b"a 0\nb 1\n")
+        self.write("slownik.txt", b"a 0\nb 1\n")
         pipe = os.path.join(self.directory.name, "plik_po_kompresji.txt")
         os.mkfifo(pipe)
         s = ShellSession(self.directory.name)
