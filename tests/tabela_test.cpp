@@ -28,6 +28,16 @@ Kod kodTekstu(const std::string& tekst) {
   return kod;
 }
 
+// The census of `t` alone, its codes not yet made.
+std::unique_ptr<Tabele> bezKodow(const Tabele& t) {
+  auto spis = test::noweTabele();
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    spis->znaki[static_cast<std::size_t>(k)] = t.znaki[static_cast<std::size_t>(k)];
+  }
+  spis->ilosc_znakow = t.ilosc_znakow;
+  return spis;
+}
+
 // abracadabra and a line feed, worked out by hand: the codes of the worked trace, 28 bits for
 // 12 bytes (2.33 a byte), the entropy -(5/12 log 5/12 + 2 2/12 log 2/12 + 3 1/12 log 1/12),
 // about 2.28, one line in the compressed file.
@@ -54,11 +64,7 @@ TEST(TabelaKodow, Abracadabra) {
 // hand: the lightest groups, the lower-positioned getting 0, the merged one keeping its place.
 TEST(KrokiKodow, Abracadabra) {
   const Kod kod = kodTekstu("abracadabra\n");
-  auto t = test::noweTabele();
-  for (int k = 0; k < kod.tabele->ilosc_znakow; ++k) {
-    t->znaki[static_cast<std::size_t>(k)] = kod.tabele->znaki[static_cast<std::size_t>(k)];
-  }
-  t->ilosc_znakow = kod.tabele->ilosc_znakow;
+  const auto t = bezKodow(*kod.tabele);
   const std::string kroki = krokiKodow(*t, kod.utf8);
   const std::string rundy = kroki.substr(kroki.find("\nRunda 1"));
   EXPECT_EQ(rundy,
@@ -93,11 +99,7 @@ TEST(KrokiKodow, Abracadabra) {
 // twice each, the merged a and b (weight 4) gets 0 against the lighter c.
 TEST(KrokiKodow, PozycjaRozstrzyga) {
   const Kod kod = kodTekstu("aabbcc");
-  auto t = test::noweTabele();
-  for (int k = 0; k < kod.tabele->ilosc_znakow; ++k) {
-    t->znaki[static_cast<std::size_t>(k)] = kod.tabele->znaki[static_cast<std::size_t>(k)];
-  }
-  t->ilosc_znakow = kod.tabele->ilosc_znakow;
+  const auto t = bezKodow(*kod.tabele);
   const std::string kroki = krokiKodow(*t, kod.utf8);
   EXPECT_NE(kroki.find("Runda 1, wagi grup: 2 2 2\n"
                        "  0 -> grupa 0, waga 2: a\n"
@@ -120,11 +122,7 @@ TEST(KrokiKodow, MiesciSieW80Kolumnach) {
     tekst += std::string(static_cast<std::size_t>(1 + b % 7), static_cast<char>(b));
   }
   const Kod kod = kodTekstu(tekst);
-  auto t = test::noweTabele();
-  for (int k = 0; k < kod.tabele->ilosc_znakow; ++k) {
-    t->znaki[static_cast<std::size_t>(k)] = kod.tabele->znaki[static_cast<std::size_t>(k)];
-  }
-  t->ilosc_znakow = kod.tabele->ilosc_znakow;
+  const auto t = bezKodow(*kod.tabele);
   std::istringstream linie(krokiKodow(*t, kod.utf8));
   int rund = 0;
   int ciete = 0;
