@@ -327,14 +327,7 @@ class NiezwykleWejscia : public Program, public testing::WithParamInterface<Niez
     const int pisarz =
         open((praca_ / "plik_do_kompresji.txt").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     const pid_t pid = uruchomWTle(klawisze, polecenie);
-    for (int i = 0; i < 60'000; ++i) {
-      siginfo_t stan{};
-      if (waitid(P_PID, static_cast<id_t>(pid), &stan, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          stan.si_pid != 0) {
-        break;
-      }
-      usleep(1000);
-    }
+    konczySie(pid, 60);
     if (pisarz >= 0) {
       close(pisarz);
     }

@@ -368,19 +368,6 @@ TEST_F(Program, DekompresjaCzytaJednaPare) {
 // in place; beside an exclusive one (a compression putting its pair in place) both wait.
 class BlokadaKatalogu : public Program {
  protected:
-  // Whether the program `pid` ends within `sekund` seconds; it is not reaped.
-  static bool konczySie(pid_t pid, int sekund) {
-    for (int i = 0; i < sekund * 1000; ++i) {
-      siginfo_t stan{};
-      if (waitid(P_PID, static_cast<id_t>(pid), &stan, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          stan.si_pid != 0) {
-        return true;
-      }
-      usleep(1000);
-    }
-    return false;
-  }
-
   // Runs key `klawisz` while the test holds the lock `rodzaj` (LOCK_SH, LOCK_EX): whether it
   // ended while the lock was held (waiting a minute for a run expected to end, a second for
   // one expected to wait), and then its end.

@@ -91,6 +91,19 @@ class Uruchomienie : public testing::Test {
             WIFEXITED(stan) ? WEXITSTATUS(stan) : -1, WIFSIGNALED(stan) ? WTERMSIG(stan) : 0};
   }
 
+  // Whether the program `pid` ends within `sekund` seconds; it is not reaped.
+  static bool konczySie(pid_t pid, int sekund) {
+    for (int i = 0; i < sekund * 1000; ++i) {
+      siginfo_t stan{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &stan, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          stan.si_pid != 0) {
+        return true;
+      }
+      usleep(1000);
+    }
+    return false;
+  }
+
   static std::string czytaj(const fs::path& sciezka) {
     std::ifstream plik(sciezka, std::ios::binary);
     return {std::istreambuf_iterator<char>(plik), {}};
