@@ -1,33 +1,14 @@
 // Protected symbolic links, with the system-wide setting switched on for the test: it runs
 // alone, and the setting is put back on every path.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
-#include <ostream>
-#include <random>
-#include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "program.hpp"
 
