@@ -7,9 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-// The wide packing needs the compiler's per-function targets and its CPU checks.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZGNIOTEK_SZEROKO 1
+#ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
@@ -115,7 +113,7 @@ class Pakunek {
   unsigned w_rejestrze_ = 0;
 };
 
-#ifdef ZGNIOTEK_SZEROKO
+#ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
 // The code characters among the 32 bytes at `p`, as bits, the first in the lowest bit;
 // returns how many there are. The bits of the other bytes are taken out in one instruction.
 __attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzAvx2Bmi2(const char* p,
@@ -142,52 +140,50 @@ __attribute__((target("avx512f,avx512bw,bmi2,popcnt"))) unsigned zbierzAvx512(co
 }
 #endif
 
-}  // namespace
-
-std::size_t spakujSse2(std::string_view znaki, std::uint8_t* bity) {
+// The one body of every packing: steps of `kKrok` bytes through `zbierzKrok` (whose bits are
+// appended by `Pakunek::dopiszDo64` where a step may give more than 56), then, for a step
+// wider than kZnakowNaZbior, one of kZnakowNaZbior through `zbierzPol`, then byte by byte.
+// Inlined into each caller, so that it is compiled for the caller's instructions.
+template <unsigned kKrok, auto zbierzKrok, auto zbierzPol>
+[[gnu::always_inline]] inline std::size_t pakujKrokami(std::string_view znaki, std::uint8_t* bity) {
   Pakunek pakunek(bity);
   const char* p = znaki.data();
   const char* const koniec = p + znaki.size();
-  for (; koniec - p >= kZnakowNaZbior; p += kZnakowNaZbior) {
+  for (; koniec - p >= kKrok; p += kKrok) {
     std::uint64_t nowe = 0;
-    const unsigned ile = zbierz(p, nowe);
-    pakunek.dopisz(nowe, ile);
+    const unsigned ile = zbierzKrok(p, nowe);
+    if constexpr (kKrok > kZnakowNaZbior) {
+      pakunek.dopiszDo64(nowe, ile);
+    } else {
+      pakunek.dopisz(nowe, ile);
+    }
+  }
+  if constexpr (kKrok > kZnakowNaZbior) {
+    if (koniec - p >= kZnakowNaZbior) {
+      std::uint64_t nowe = 0;
+      const unsigned ile = zbierzPol(p, nowe);
+      pakunek.dopisz(nowe, ile);
+      p += kZnakowNaZbior;
+    }
   }
   return pakunek.dokoncz(p, koniec);
 }
 
-#ifdef ZGNIOTEK_SZEROKO
+}  // namespace
+
+std::size_t spakujZwykle(std::string_view znaki, std::uint8_t* bity) {
+  return pakujKrokami<kZnakowNaZbior, zbierz, zbierz>(znaki, bity);
+}
+
+#ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
 __attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujAvx2Bmi2(std::string_view znaki,
                                                                        std::uint8_t* bity) {
-  Pakunek pakunek(bity);
-  const char* p = znaki.data();
-  const char* const koniec = p + znaki.size();
-  for (; koniec - p >= kZnakowNaZbior; p += kZnakowNaZbior) {
-    std::uint64_t nowe = 0;
-    const unsigned ile = zbierzAvx2Bmi2(p, nowe);
-    pakunek.dopisz(nowe, ile);
-  }
-  return pakunek.dokoncz(p, koniec);
+  return pakujKrokami<kZnakowNaZbior, zbierzAvx2Bmi2, zbierzAvx2Bmi2>(znaki, bity);
 }
 
 __attribute__((target("avx512f,avx512bw,avx2,bmi2,popcnt"))) std::size_t spakujAvx512(
     std::string_view znaki, std::uint8_t* bity) {
-  Pakunek pakunek(bity);
-  const char* p = znaki.data();
-  const char* const koniec = p + znaki.size();
-  constexpr std::ptrdiff_t kKrok = std::ptrdiff_t{2} * kZnakowNaZbior;  // 64 bytes a step
-  for (; koniec - p >= kKrok; p += kKrok) {
-    std::uint64_t nowe = 0;
-    const unsigned ile = zbierzAvx512(p, nowe);
-    pakunek.dopiszDo64(nowe, ile);
-  }
-  if (koniec - p >= kZnakowNaZbior) {
-    std::uint64_t nowe = 0;
-    const unsigned ile = zbierzAvx2Bmi2(p, nowe);
-    pakunek.dopisz(nowe, ile);
-    p += kZnakowNaZbior;
-  }
-  return pakunek.dokoncz(p, koniec);
+  return pakujKrokami<2 * kZnakowNaZbior, zbierzAvx512, zbierzAvx2Bmi2>(znaki, bity);  // 64 bytes
 }
 
 bool maAvx512() {
@@ -216,29 +212,10 @@ bool szybkaEkstrakcjaBitow() {
   }
   return szybkaEkstrakcja(amd, a);
 }
-#else
-std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity) {
-  return spakujSse2(znaki, bity);
-}
-
-std::size_t spakujAvx512(std::string_view znaki, std::uint8_t* bity) {
-  return spakujSse2(znaki, bity);
-}
-
-bool maAvx512() {
-  return false;
-}
-
-bool maAvx2Bmi2() {
-  return false;
-}
-
-bool szybkaEkstrakcjaBitow() {
-  return false;
-}
 #endif
 
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
+#ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
   // The packing for this machine, chosen once.
   static const auto pakuj = [] {
     switch (wybierzPakowanie(maAvx2Bmi2(), maAvx512(), szybkaEkstrakcjaBitow())) {
@@ -246,12 +223,15 @@ std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
         return spakujAvx512;
       case RodzajPakowania::avx2_bmi2:
         return spakujAvx2Bmi2;
-      case RodzajPakowania::sse2:
+      case RodzajPakowania::zwykle:
         break;
     }
-    return spakujSse2;
+    return spakujZwykle;
   }();
   return pakuj(znaki, bity);
+#else
+  return spakujZwykle(znaki, bity);
+#endif
 }
 
 }  // namespace zgniotek

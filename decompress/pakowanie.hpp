@@ -42,10 +42,14 @@ inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
 // for znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
 std::size_t spakuj(std::string_view znaki, std::uint8_t* bity);
 
-// The same, 32 bytes a step with SSE2 where the compiler has it (always on x86-64), the
-// other bytes' bits taken out by hand: a line feed among them goes without a branch, any
-// more with one.
-std::size_t spakujSse2(std::string_view znaki, std::uint8_t* bity);
+// The same, 32 bytes a step, with SSE2 where the compiler has it (always on x86-64) and by
+// hand elsewhere, the other bytes' bits taken out by hand: a line feed among them goes
+// without a branch, any more with one.
+std::size_t spakujZwykle(std::string_view znaki, std::uint8_t* bity);
+
+// The wide packings need the compiler's per-function targets and its CPU checks (x86-64).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZGNIOTEK_PAKOWANIE_SZEROKIE 1
 
 // The same, 32 bytes a step with AVX2, the other bytes' bits taken out by one BMI2 bit
 // extraction (pext), whatever bytes are among them; only where maAvx2Bmi2().
@@ -64,6 +68,7 @@ bool maAvx2Bmi2();
 // Whether this machine's bit extraction is fast (older AMD processors have it in microcode,
 // many times slower than by hand).
 bool szybkaEkstrakcjaBitow();
+#endif
 
 // Whether the bit extraction of a processor whose maker is AMD or Hygon (`amd`) or another,
 // and whose cpuid leaf 1 gives `eax` (family and model), is fast: AMD's is from family 19h
@@ -77,14 +82,14 @@ constexpr bool szybkaEkstrakcja(bool amd, unsigned eax) {
 }
 
 // The packings spakuj() may take.
-enum class RodzajPakowania { sse2, avx2_bmi2, avx512 };
+enum class RodzajPakowania { zwykle, avx2_bmi2, avx512 };
 
 // The packing for a processor that has AVX2 and BMI2 (`avx2_bmi2`), AVX-512's byte
 // instructions beside them (`avx512`), and a fast bit extraction: the widest it can run,
 // by bit extraction only where that is fast.
 constexpr RodzajPakowania wybierzPakowanie(bool avx2_bmi2, bool avx512, bool szybka_ekstrakcja) {
   if (!avx2_bmi2 || !szybka_ekstrakcja) {
-    return RodzajPakowania::sse2;
+    return RodzajPakowania::zwykle;
   }
   return avx512 ? RodzajPakowania::avx512 : RodzajPakowania::avx2_bmi2;
 }

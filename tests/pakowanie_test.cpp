@@ -85,11 +85,19 @@ TEST_P(Pakowanie, TylkoZnakiKodu) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kazde, Pakowanie,
-                         testing::Values(Pakowacz{"spakuj", spakuj, zawsze},
-                                         Pakowacz{"spakujSse2", spakujSse2, zawsze},
-                                         Pakowacz{"spakujAvx2Bmi2", spakujAvx2Bmi2, maAvx2Bmi2},
-                                         Pakowacz{"spakujAvx512", spakujAvx512, maAvx512}),
+// Every packing this build has.
+std::vector<Pakowacz> pakowacze() {
+  return {
+      {"spakuj", spakuj, zawsze},
+      {"spakujZwykle", spakujZwykle, zawsze},
+#ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
+      {"spakujAvx2Bmi2", spakujAvx2Bmi2, maAvx2Bmi2},
+      {"spakujAvx512", spakujAvx512, maAvx512},
+#endif
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Kazde, Pakowanie, testing::ValuesIn(pakowacze()),
                          [](const testing::TestParamInfo<Pakowacz>& p) { return p.param.nazwa; });
 
 // The packing taken for each kind of processor: the widest it has, by bit extraction only
@@ -103,12 +111,12 @@ TEST(WyborPakowania, NajszerszeKtoreProcesorMa) {
     RodzajPakowania pakowanie;
   };
   for (const auto& p : std::vector<Przypadek>{
-           {"bez AVX2", false, false, true, RodzajPakowania::sse2},
+           {"bez AVX2", false, false, true, RodzajPakowania::zwykle},
            {"AVX2 i BMI2", true, false, true, RodzajPakowania::avx2_bmi2},
            {"AVX-512", true, true, true, RodzajPakowania::avx512},
-           {"AVX-512 bez BMI2", false, true, true, RodzajPakowania::sse2},
-           {"AVX2 i BMI2, wolne pext", true, false, false, RodzajPakowania::sse2},
-           {"AVX-512, wolne pext", true, true, false, RodzajPakowania::sse2},
+           {"AVX-512 bez BMI2", false, true, true, RodzajPakowania::zwykle},
+           {"AVX2 i BMI2, wolne pext", true, false, false, RodzajPakowania::zwykle},
+           {"AVX-512, wolne pext", true, true, false, RodzajPakowania::zwykle},
        }) {
     EXPECT_EQ(wybierzPakowanie(p.avx2_bmi2, p.avx512, p.szybka), p.pakowanie) << p.nazwa;
   }
