@@ -23,6 +23,16 @@ constexpr std::int32_t kMartwy = 1;  // an accumulator no code starts with: it n
 constexpr std::int32_t kBrak = TablicaDekodowania::kBrak;
 constexpr std::int32_t kPrzepelnienie = TablicaDekodowania::kPrzepelnienie;
 
+// A compression ends every line at the end of a code, so a stretch of the compressed file
+// that starts after a line feed is decoded ahead, on the guess that the accumulator before it
+// is empty, side by side with the stretch before it. The guessed output stands where the
+// accumulator the stretch before left is empty indeed and the guessed decoding found no full
+// accumulator (`przeszlo`); otherwise (a line feed inside a code or an overflow, in an edited
+// file) the stretch is decoded again from the real accumulator, which costs it its time twice.
+bool zgadniecieStoi(const Slowo& przed, bool przeszlo) {
+  return przed.dlugosc == 0 && przeszlo;
+}
+
 // Bytes of the compressed file packed into bits at once: a whole step.
 constexpr std::size_t kZnakowNaRaz = kBajtowNaKrokBitami;
 // Streams of a part decoded side by side (4: 2, 3 and 5 measured slower).
@@ -410,10 +420,8 @@ Podzial podziel(std::string_view czesc, Bity& bity, char* na_bok, char* wyjscie)
 }
 
 // Finishes the streams in order and joins their output after the first's. A stream after
-// the first was decoded on the guess that the one before it ends with an empty accumulator,
-// as every line a compression writes does. Where the guess holds, its output is copied in;
-// where it fails (a line feed inside a code or an overflow, in an edited file), the stream
-// is decoded again from the real accumulator, which costs it its time twice.
+// the first was decoded on a guess (zgadniecieStoi()); where it stands, its output is copied
+// in, else the stream is decoded again after the one before it.
 // Returns the end of the output, nullptr when a code character finds the accumulator full.
 char* zszyj(const Tablica& t, Podzial& p, Slowo& slowo) {
   Strumien& pierwszy = p.strumienie[0];
@@ -424,7 +432,7 @@ char* zszyj(const Tablica& t, Podzial& p, Slowo& slowo) {
   slowo = pierwszy.slowo;
   for (std::size_t k = 1; k < kStrumieni; ++k) {
     Strumien& s = p.strumienie[k];
-    if (slowo.dlugosc == 0 && dekodujStrumien(t, s)) {
+    if (zgadniecieStoi(slowo, dekodujStrumien(t, s))) {
       const auto ile = static_cast<std::size_t>(s.wyjscie - p.poczatki[k]);
       std::memcpy(wyjscie, p.poczatki[k], ile);
       wyjscie += ile;
@@ -537,7 +545,8 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
         dekodujPorcje(tablica, p, TablicaDekodowania::kPuste);
       },
       [&](PorcjaDekodowania& p) {
-        if (stan.dlugosc != 0 || p.przepelnienie) {
+        // Each run was decoded on a guess (zgadniecieStoi()).
+        if (!zgadniecieStoi(stan, !p.przepelnienie)) {
           dekodujPorcje(tablica, p, stan);
           if (p.przepelnienie) {
             wynik = Dekodowanie::nie_pasuje;
