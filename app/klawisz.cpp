@@ -23,7 +23,7 @@ bool znakKompletny(std::string_view bajty) {
   }
   // A byte that cannot continue the character ends it.
   const auto ostatni = static_cast<unsigned char>(bajty.back());
-  return bajty.size() > 1 && (ostatni & 0xC0) != 0x80;
+  return bajty.size() > 1 && !dalszyBajtUtf8(ostatni);
 }
 
 }  // namespace

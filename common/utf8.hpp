@@ -22,10 +22,15 @@ constexpr std::size_t dlugoscZnakuUtf8(unsigned char pierwszy) {
   return 0;
 }
 
+// Whether `bajt` is a continuation byte (10xxxxxx), the only kind that follows a lead byte.
+constexpr bool dalszyBajtUtf8(unsigned char bajt) {
+  return (bajt & 0xC0) == 0x80;
+}
+
 // Whether `bajt` may follow the bytes `przed` (1 to 3 of them, from a lead byte on) of a
 // character, as UTF-8 allows: no overlong forms, no surrogates, nothing past U+10FFFF.
 constexpr bool mozeNastapicUtf8(std::string_view przed, unsigned char bajt) {
-  if ((bajt & 0xC0) != 0x80) {
+  if (!dalszyBajtUtf8(bajt)) {
     return false;
   }
   if (przed.size() != 1) {
