@@ -10,7 +10,7 @@
 #include "common/tabele.hpp"
 #include "compress/fazy.hpp"
 #include "compress/kody.hpp"
-#include "compress/tabela.hpp"
+#include "compress/objasnienie.hpp"
 
 namespace zgniotek {
 

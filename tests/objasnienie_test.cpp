@@ -1,4 +1,4 @@
-#include "compress/tabela.hpp"
+#include "compress/objasnienie.hpp"
 
 #include <gtest/gtest.h>
 
