@@ -24,11 +24,6 @@ constexpr std::chrono::microseconds kPrzerwa{50};
 // idle machine they are as fast as those that look on each time.
 constexpr int kBezPatrzenia = 64;
 
-// The test's fault: threads still to try before the one that cannot be made (0: none), and
-// how it fails.
-std::atomic<int> watkow_do_awarii{0};
-std::atomic<bool> awaria_pamieci{false};
-
 // Looks on until `licznik` has reached `numer`, for up to kPatrzenie: most turns come sooner
 // than a sleeping thread wakes. Whether it has.
 bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
@@ -159,13 +154,7 @@ bool WatkiPorcji::dodaj(std::function<void(std::size_t, std::size_t)> praca) {
   const std::size_t ktory = watki_.size();
   try {
     watki_.reserve(ktory + 1);
-    if (watkow_do_awarii.load() > 0 && watkow_do_awarii.fetch_sub(1) == 1) {
-      if (awaria_pamieci.load()) {
-        throw std::bad_alloc();
-      }
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
-    watki_.push_back(system::watekBezSygnalow([this, ktory, praca = std::move(praca)] {
+    watki_.push_back(uruchom_([this, ktory, praca = std::move(praca)] {
       std::size_t ile = 0;
       {
         std::unique_lock<std::mutex> blokada(zamek_);
@@ -211,14 +200,5 @@ void WatkiPorcji::skonczyl() {
   ++skonczone_;
   koniec_.notify_one();
 }
-
-namespace proba {
-
-void ustawAwarieWatku(int ktory, bool brak_pamieci) {
-  awaria_pamieci.store(brak_pamieci);
-  watkow_do_awarii.store(ktory);
-}
-
-}  // namespace proba
 
 }  // namespace zgniotek

@@ -26,9 +26,11 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/kawalki.hpp"
+#include "common/system.hpp"
 
 namespace zgniotek {
 
@@ -96,12 +98,17 @@ class Tury {
   std::exception_ptr blad_;
 };
 
+// How a run starts a thread that runs the given work: system::watekBezSygnalow(), or a test's,
+// which may fail as the system can (std::system_error, std::bad_alloc).
+using UruchomWatek = std::function<std::thread(std::function<void()>)>;
+
 // The worker threads of a run, ended on every path: once it is left, the run stops if it has
 // not ended and every thread is joined. The threads wait until all are made, so that each
 // knows how many there are.
 class WatkiPorcji {
  public:
-  explicit WatkiPorcji(Tury& tury) : tury_(tury) {}
+  // The threads are started by `uruchom`.
+  WatkiPorcji(Tury& tury, UruchomWatek uruchom) : tury_(tury), uruchom_(std::move(uruchom)) {}
   ~WatkiPorcji();
   WatkiPorcji(const WatkiPorcji&) = delete;
   WatkiPorcji& operator=(const WatkiPorcji&) = delete;
@@ -119,6 +126,7 @@ class WatkiPorcji {
   void skonczyl();
 
   Tury& tury_;
+  UruchomWatek uruchom_;
   std::vector<std::thread> watki_;
   std::mutex zamek_;
   std::size_t zrobione_ = 0;  // 0 until the threads may begin: how many there are
@@ -135,10 +143,12 @@ class WatkiPorcji {
 // several threads at once. With one thread, or where no thread can be made, all of it runs
 // here, one chunk at a time; otherwise this thread calls `czekajac()` every kPilnujCoMs
 // milliseconds while it waits. Returns false when `oddaj` stopped it; an exception thrown by
-// any of them comes out here once every thread has ended.
+// any of them comes out here once every thread has ended. The threads are started by
+// `uruchom`: the system's way, or a test's.
 template <typename Porcja, typename Czytaj, typename Wez, typename Przetworz, typename Oddaj>
 bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, Wez&& wez,
-                 Przetworz&& przetworz, Oddaj&& oddaj, const std::function<void()>& czekajac = {}) {
+                 Przetworz&& przetworz, Oddaj&& oddaj, const std::function<void()>& czekajac = {},
+                 const UruchomWatek& uruchom = system::watekBezSygnalow) {
   const auto po_kolei = [&] {
     Porcja& porcja = porcje.at(0);
     for (std::uint64_t numer = 0;; ++numer) {
@@ -188,7 +198,7 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, W
     }
   };
   {
-    WatkiPorcji robocze(tury);
+    WatkiPorcji robocze(tury, uruchom);
     while (robocze.ile() < chciane && robocze.dodaj(praca)) {
     }
     if (robocze.ile() == 0) {
@@ -200,14 +210,6 @@ bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, W
     std::rethrow_exception(tury.blad());
   }
   return !tury.zatrzymana();
-}
-
-// The same, with nothing to do before a chunk is taken.
-template <typename Porcja, typename Wez, typename Przetworz, typename Oddaj>
-bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetworz&& przetworz,
-                 Oddaj&& oddaj, const std::function<void()>& czekajac = {}) {
-  return wKolejnosci(
-      watki, porcje, [](std::uint64_t, Porcja&) {}, wez, przetworz, oddaj, czekajac);
 }
 
 // The runs of whole pieces that `czytnik` reads, each block into a slot of `porcje` (with the
@@ -222,12 +224,5 @@ bool poBlokach(CzytnikKawalkow& czytnik, std::vector<Porcja>& porcje, Przetworz&
       [&](std::uint64_t numer, Porcja& p) { czytnik.czytajBlok(numer, p.blok); },
       [&](Porcja& p) { return czytnik.wezBlok(p.blok, p.dane); }, przetworz, oddaj, czekajac);
 }
-
-namespace proba {
-// For tests: the `ktory`-th thread that a run tries to make from now on (1 for the first, 0
-// for none) cannot be made, as where the system gives no more: std::system_error, or
-// std::bad_alloc with `brak_pamieci`.
-void ustawAwarieWatku(int ktory, bool brak_pamieci);
-}  // namespace proba
 
 }  // namespace zgniotek

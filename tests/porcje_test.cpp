@@ -8,10 +8,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zgniotek {
@@ -22,6 +26,14 @@ struct Porcja {
   long long wynik = 0;
 };
 
+// A run with nothing to do before a chunk is taken.
+template <typename Wez, typename Przetworz, typename Oddaj>
+bool bezCzytania(unsigned watki, std::vector<Porcja>& porcje, Wez&& wez, Przetworz&& przetworz,
+                 Oddaj&& oddaj, const UruchomWatek& uruchom = system::watekBezSygnalow) {
+  return wKolejnosci(
+      watki, porcje, [](std::uint64_t, Porcja&) {}, wez, przetworz, oddaj, {}, uruchom);
+}
+
 // Numbers 0 to n - 1 taken in turn, each squared on a thread after a random pause, so
 // that they finish out of order.
 struct Kwadraty {
@@ -29,9 +41,10 @@ struct Kwadraty {
   int wziete = 0;
   std::vector<long long> oddane{};
 
-  bool operator()(unsigned watki, std::size_t miejsc) {
+  bool operator()(unsigned watki, std::size_t miejsc,
+                  const UruchomWatek& uruchom = system::watekBezSygnalow) {
     std::vector<Porcja> porcje(miejsc);
-    return wKolejnosci(
+    return bezCzytania(
         watki, porcje,
         [&](Porcja& p) {
           if (wziete == n) {
@@ -48,7 +61,8 @@ struct Kwadraty {
         [&](Porcja& p) {
           oddane.push_back(p.wynik);
           return true;
-        });
+        },
+        uruchom);
   }
 };
 
@@ -133,7 +147,7 @@ TEST(WKolejnosci, OdmowaOddaniaKonczy) {
     std::vector<Porcja> porcje(6);
     int wziete = 0;
     std::vector<int> oddane;
-    const bool dobrze = wKolejnosci(
+    const bool dobrze = bezCzytania(
         watki, porcje,
         [&](Porcja& p) {
           p.numer = wziete++;
@@ -156,7 +170,7 @@ TEST(WKolejnosci, WyjatekWychodzi) {
   for (const unsigned watki : {1u, 4u}) {
     std::vector<Porcja> porcje(6);
     int wziete = 0;
-    EXPECT_THROW(wKolejnosci(
+    EXPECT_THROW(bezCzytania(
                      watki, porcje,
                      [&](Porcja& p) {
                        p.numer = wziete++;
@@ -170,7 +184,7 @@ TEST(WKolejnosci, WyjatekWychodzi) {
                      [](Porcja& p) { return p.numer < 37; }),
                  std::runtime_error);
     wziete = 0;
-    EXPECT_THROW(wKolejnosci(
+    EXPECT_THROW(bezCzytania(
                      watki, porcje,
                      [&](Porcja& p) {
                        if (wziete == 20) {
@@ -192,10 +206,18 @@ TEST(WKolejnosci, WatekKtoregoNieMoznaZrobic) {
   ASSERT_TRUE(jeden(1, 1));
   for (const bool brak_pamieci : {false, true}) {
     for (int k = 1; k <= 5; ++k) {
-      proba::ustawAwarieWatku(k, brak_pamieci);
+      int proby = 0;
+      const UruchomWatek zawodny = [&](std::function<void()> praca) {
+        if (++proby == k) {
+          if (brak_pamieci) {
+            throw std::bad_alloc();
+          }
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return system::watekBezSygnalow(std::move(praca));
+      };
       Kwadraty k_watkow{300};
-      EXPECT_TRUE(k_watkow(4, 4));
-      proba::ustawAwarieWatku(0, false);
+      EXPECT_TRUE(k_watkow(4, 4, zawodny));
       EXPECT_EQ(k_watkow.oddane, jeden.oddane)
           << "thread " << k << (brak_pamieci ? ", no memory" : ", no thread");
     }
@@ -284,7 +306,7 @@ TEST(WKolejnosci, CzekajacyNiePalaProcesora) {
   const auto sekundy = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
   };
-  EXPECT_TRUE(wKolejnosci(
+  EXPECT_TRUE(bezCzytania(
       4, porcje,
       [&](Porcja& p) {
         p.numer = wziete++;
