@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "app/klawisz.hpp"
-#include "common/plik.hpp"
+#include "common/podmiana.hpp"
 #include "common/postep.hpp"
 #include "common/system.hpp"
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "app/klawisz.hpp"
-#include "common/plik.hpp"
+#include "common/podmiana.hpp"
 #include "common/postep.hpp"
 #include "common/system.hpp"
 

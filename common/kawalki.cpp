@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/plik.hpp"
+#include "common/postep.hpp"
 #include "common/system.hpp"
 
 // The checksum comes from xxHash, compiled in from its header alone.
@@ -64,8 +65,13 @@ CzytnikKawalkow::CzytnikKawalkow(ZrodloOd zrodlo, std::size_t rozmiar_bloku)
 }
 
 CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
-    : CzytnikKawalkow([&plik](char* dokad, std::size_t ile) { return plik.czytaj(dokad, ile); },
-                      rozmiar_bloku) {
+    : CzytnikKawalkow(
+          [&plik](char* dokad, std::size_t ile) {
+            const std::size_t przeczytane = plik.czytaj(dokad, ile);
+            Postep::poOdczycie(plik);
+            return przeczytane;
+          },
+          rozmiar_bloku) {
   if (plik.czytaWszedzie()) {
     zrodlo_od_ = [&plik](std::uint64_t od, char* dokad, std::size_t ile, std::size_t powtorzone) {
       return plik.czytajOd(od, dokad, ile, powtorzone);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "common/postep.hpp"
 
@@ -95,6 +96,57 @@ void zglos(const std::string& linia) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", linia.c_str());
   std::fflush(stderr);
+}
+
+bool zglosBlad(const PlikDoOdczytu& plik) {
+  zglos(bladOdczytu(plik.nazwa(), plik.blad()));
+  return false;
+}
+
+bool zglosBlad(const PlikDoZapisu& plik) {
+  zglos(bladZapisu(plik.nazwa(), plik.blad()));
+  return false;
+}
+
+bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const char*> nazwy) {
+  using podmiana::Cofniecie;
+  if (wynik.zrobiona) {
+    // Done, but an earlier file stayed beside its new one.
+    std::size_t i = 0;
+    for (const char* nazwa : nazwy) {
+      const podmiana::WynikPliku& plik = wynik.pliki[i++];
+      if (!plik.pozostalosc.empty()) {
+        zglos("Uwaga: plik " + std::string(nazwa) + " jest zapisany, ale nie mozna usunac " +
+              "pliku " + plik.pozostalosc + " z jego wczesniejsza trescia (" +
+              opisBledu(plik.blad_pozostalosci) + "); mozna go usunac.");
+      }
+    }
+    return true;
+  }
+  // The refusal, and where a file could not be put back, what each name holds now.
+  std::string linia = bladZapisu(std::data(nazwy)[wynik.odmowa], wynik.pliki[wynik.odmowa].blad);
+  std::size_t i = 0;
+  for (const char* nazwa : nazwy) {
+    const podmiana::WynikPliku& plik = wynik.pliki[i++];
+    switch (plik.cofniecie) {
+      case Cofniecie::cofniete:
+        break;
+      case Cofniecie::nowy_zostal:
+        linia += " Nie mozna przywrocic pliku " + std::string(nazwa) +
+                 ": ma nowa tresc, a wczesniejsza jest w pliku " + plik.pozostalosc + ".";
+        break;
+      case Cofniecie::nowy_bez_wczesniejszego:
+        linia += " Nie mozna usunac nowego pliku " + std::string(nazwa) +
+                 ", ktorego wczesniej nie bylo.";
+        break;
+      case Cofniecie::brak_celu:
+        linia += " Nie mozna przywrocic pliku " + std::string(nazwa) +
+                 ": jego wczesniejsza tresc jest w pliku " + plik.pozostalosc + ".";
+        break;
+    }
+  }
+  zglos(linia);
+  return false;
 }
 
 }  // namespace zgniotek

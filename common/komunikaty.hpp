@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+#include "common/plik.hpp"
+#include "common/podmiana.hpp"
 
 namespace zgniotek {
 
@@ -36,5 +40,15 @@ std::string liczbaBajtow(std::int64_t ile);
 
 // Writes one line to the console's error stream, after everything already printed.
 void zglos(const std::string& linia);
+
+// Say on the console why the file failed, in one line; false, for a phase to return.
+bool zglosBlad(const PlikDoOdczytu& plik);
+bool zglosBlad(const PlikDoZapisu& plik);
+
+// Says on the console what is to be said of the replacement `wynik` of the files named
+// `nazwy` (in the order of its set): why it was refused and what each name holds where it
+// could not be put back, in one line, or that an earlier file stayed beside a new one.
+// Whether the replacement was made.
+bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const char*> nazwy);
 
 }  // namespace zgniotek

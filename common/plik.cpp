@@ -1,18 +1,13 @@
 #include "common/plik.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "common/komunikaty.hpp"
-#include "common/postep.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek {
@@ -30,185 +25,9 @@ constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
 constexpr std::uint64_t kOdcinekZapisu = std::uint64_t{8} << 20;
 constexpr std::uint64_t kOdcinkowWstecz = 2;
 
-// Output files at once, at the most (a compression writes two).
-constexpr std::size_t kMaksPlikow = 4;
-// Bytes of a path that a slot holds, terminator included: a path of the system's longest
-// (4096) and the temporary suffix.
-constexpr std::size_t kMaksSciezki = 4096 + 16;
-
-// Where the files of an output are, step by step of its replacement. Each step moves one
-// state to the next, and each state can be taken back to the target's earlier file.
-enum Etap : std::sig_atomic_t {
-  wolne = 0,     // no output in this slot
-  pisany,        // the new file at `tymczasowy`; the target as it was
-  utworzony,     // the new file at `cel`, where there was nothing; nothing at `tymczasowy`
-  zamieniony,    // the new file at `cel`, the earlier one at `tymczasowy`
-  z_kopia,       // as pisany, and an empty file at `kopia` keeps that name free
-  odlozony,      // the new file at `tymczasowy`, the earlier one at `kopia`, nothing at `cel`
-  przeniesiony,  // the new file at `cel`, the earlier one at `kopia`
-};
-
-// One output, where an ending signal's handler can read it: the signals wait while a slot
-// changes (BezPrzerwania), so the handler finds every slot whole.
-struct Miejsce {
-  std::array<char, kMaksSciezki> tymczasowy;
-  std::array<char, kMaksSciezki> cel;
-  std::array<char, kMaksSciezki> kopia;
-  volatile std::sig_atomic_t etap;
-  volatile std::sig_atomic_t zatwierdzony;  // its replacement has finished: the earlier file goes
-};
-std::array<Miejsce, kMaksPlikow> miejsca{};
-
-// A test's fault: the steps that remain before the one that fails (0: none), its errno, and
-// whether swapping two names counts as impossible.
-int krokow_do_awarii = 0;
-int kod_awarii = 0;
-bool bez_zamiany = false;
-int kod_bez_zamiany = ENOSYS;  // how a system that cannot swap says so: ENOSYS or EINVAL
-// And whether the steps that take a replacement back, or remove the earlier files after it,
-// fail with that errno.
-bool cofniecia_zawodza = false;
-bool usuniecia_zawodza = false;
-
-// False, with the test's errno, when the test makes this step fail.
-bool krokPrzejdzie() {
-  if (krokow_do_awarii == 0 || --krokow_do_awarii != 0) {
-    return true;
-  }
-  errno = kod_awarii;
-  return false;
-}
-
-// False, with the test's errno, when the test makes steps of this kind fail (`zawodza`).
-bool przejdzie(bool zawodza) {
-  if (zawodza) {
-    errno = kod_awarii;
-    return false;
-  }
-  return true;
-}
-
 // The errno left by a failed call, or EIO where the call left none.
 int ostatniBlad() {
   return errno != 0 ? errno : EIO;
-}
-
-// Every change of a slot's state: what the state says is there before the state says it.
-void ustawEtap(Miejsce& m, Etap etap) noexcept {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  m.etap = etap;
-}
-
-using Cofniecie = PlikDoZapisu::Cofniecie;
-
-// Takes the slot's steps back: the target holds its earlier file again, the new one is gone.
-// Where a step fails, the slot's `kopia` names the earlier file, wherever it stayed.
-Cofniecie cofnij(Miejsce& m) noexcept {
-  Cofniecie wynik = Cofniecie::cofniete;
-  switch (m.etap) {
-    case pisany:
-      system::usun(m.tymczasowy.data());
-      break;
-    case utworzony:
-      if (!przejdzie(cofniecia_zawodza) || !system::usun(m.cel.data())) {
-        wynik = Cofniecie::nowy_bez_wczesniejszego;
-      }
-      break;
-    case zamieniony:
-      if (!przejdzie(cofniecia_zawodza) || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
-        m.kopia = m.tymczasowy;
-        wynik = Cofniecie::nowy_zostal;
-      }
-      break;
-    case z_kopia:
-      system::usun(m.tymczasowy.data());
-      system::usun(m.kopia.data());
-      break;
-    case odlozony:
-      if (!przejdzie(cofniecia_zawodza) || !system::przenies(m.kopia.data(), m.cel.data())) {
-        wynik = Cofniecie::brak_celu;
-      }
-      system::usun(m.tymczasowy.data());
-      break;
-    case przeniesiony:
-      if (!przejdzie(cofniecia_zawodza) || !system::przenies(m.kopia.data(), m.cel.data())) {
-        wynik = Cofniecie::nowy_zostal;
-      }
-      break;
-    default:
-      break;
-  }
-  ustawEtap(m, wolne);
-  return wynik;
-}
-
-// Removes the earlier file once the new one is in place for good; false, with errno, and
-// the earlier file's name in `kopia`, where it cannot.
-bool dokoncz(Miejsce& m) noexcept {
-  bool usuniety = true;
-  if (m.etap == zamieniony) {
-    m.kopia = m.tymczasowy;
-  }
-  if (m.etap == zamieniony || m.etap == przeniesiony) {
-    usuniety = przejdzie(usuniecia_zawodza) && system::usun(m.kopia.data());
-  }
-  ustawEtap(m, wolne);
-  m.zatwierdzony = 0;
-  return usuniety;
-}
-
-void zapiszNazwe(std::array<char, kMaksSciezki>& dokad, const std::string& nazwa) {
-  std::memcpy(dokad.data(), nazwa.c_str(), nazwa.size() + 1);
-}
-
-// Puts the new file of the slot at its target, one undoable step at a time; the errno of
-// the step that failed, 0 when the new file is there.
-int umiesc(Miejsce& m) {
-  {
-    const BezPrzerwania krok;
-    const bool jest = system::istnieje(m.cel.data());
-    if (!jest && errno != 0) {
-      return errno;
-    }
-    if (!jest) {
-      if (!krokPrzejdzie() || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
-        return ostatniBlad();
-      }
-      ustawEtap(m, utworzony);
-      return 0;
-    }
-    if (!krokPrzejdzie()) {
-      return ostatniBlad();
-    }
-    errno = bez_zamiany ? kod_bez_zamiany : 0;
-    if (!bez_zamiany && system::zamien(m.tymczasowy.data(), m.cel.data())) {
-      ustawEtap(m, zamieniony);
-      return 0;
-    }
-    if (errno != ENOSYS && errno != EINVAL) {
-      return ostatniBlad();
-    }
-    // No swap here: the earlier file steps aside under a name of its own first.
-    std::string wzor = std::string(m.cel.data()) + ".XXXXXX";
-    if (!system::utworzPusty(wzor)) {
-      return ostatniBlad();
-    }
-    zapiszNazwe(m.kopia, wzor);
-    ustawEtap(m, z_kopia);
-  }
-  {
-    const BezPrzerwania krok;
-    if (!krokPrzejdzie() || !system::przenies(m.cel.data(), m.kopia.data())) {
-      return ostatniBlad();
-    }
-    ustawEtap(m, odlozony);
-  }
-  const BezPrzerwania krok;
-  if (!krokPrzejdzie() || !system::przenies(m.tymczasowy.data(), m.cel.data())) {
-    return ostatniBlad();
-  }
-  ustawEtap(m, przeniesiony);
-  return 0;
 }
 
 }  // namespace
@@ -268,7 +87,6 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
       blad_ = ostatniBlad();
     }
     przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
-    Postep::poOdczycie(*this);
     return przeczytane;
   }
   // A carriage return last goes where the byte after it, which stays to be read, is a line
@@ -294,7 +112,6 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
     bool bez_ostatniego = false;
     wynik = bezCrPrzedLf(dokad, przeczytane, !lf_dalej, bez_ostatniego);
   }
-  Postep::poOdczycie(*this);
   return wynik;
 }
 
@@ -314,7 +131,7 @@ std::size_t PlikDoOdczytu::czytajOd(std::uint64_t od, char* dokad, std::size_t i
   return przeczytane;
 }
 
-PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
+PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa) {
   // A directory under the target's name would only refuse the replacement at the very end.
   if (system::jestKatalogiem(nazwa)) {
     blad_ = EISDIR;
@@ -326,16 +143,15 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
     return;
   }
   std::string wzor = cel + ".XXXXXX";
-  if (wzor.size() >= kMaksSciezki) {
+  if (wzor.size() >= podmiana::kMaksSciezki) {
     blad_ = ENAMETOOLONG;
     return;
   }
   // The file and its slot come into being together, so that no signal finds one without
   // the other.
   const BezPrzerwania krok;
-  const auto wolne_miejsce = std::find_if(miejsca.begin(), miejsca.end(),
-                                          [](const Miejsce& m) { return m.etap == wolne; });
-  if (wolne_miejsce == miejsca.end()) {
+  const int miejsce = podmiana::wolneMiejsce();
+  if (miejsce < 0) {
     blad_ = EMFILE;
     return;
   }
@@ -349,10 +165,8 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa) : nazwa_(nazwa) {
     blad_ = ostatniBlad();
     return;
   }
-  zapiszNazwe(wolne_miejsce->tymczasowy, wzor);
-  zapiszNazwe(wolne_miejsce->cel, cel);
-  ustawEtap(*wolne_miejsce, pisany);
-  miejsce_ = static_cast<int>(wolne_miejsce - miejsca.begin());
+  podmiana::zajmij(miejsce, wzor, cel, nazwy);
+  miejsce_ = miejsce;
 }
 
 PlikDoZapisu::~PlikDoZapisu() {
@@ -446,80 +260,23 @@ bool PlikDoZapisu::zamknij() {
   return blad_ == 0;
 }
 
-bool PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
-  for (PlikDoZapisu* plik : pliki) {
+podmiana::Wynik PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
+  std::vector<int> miejsca;
+  for (const PlikDoZapisu* plik : pliki) {
     if (plik->plik_ != nullptr || plik->blad_ != 0 || plik->miejsce_ < 0) {
-      return false;
+      podmiana::Wynik odmowa;
+      odmowa.pliki.resize(pliki.size());
+      odmowa.odmowa = miejsca.size();
+      odmowa.pliki[odmowa.odmowa].blad = plik->blad_ != 0 ? plik->blad_ : EINVAL;
+      return odmowa;
     }
-    plik->cofniecie_ = Cofniecie::cofniete;
-    plik->pozostalosc_.clear();
+    miejsca.push_back(plik->miejsce_);
   }
-  PlikDoZapisu* odmowa = nullptr;
+  podmiana::Wynik wynik = podmiana::podmienRazem(miejsca);
   for (PlikDoZapisu* plik : pliki) {
-    errno = 0;
-    plik->blad_ = umiesc(miejsca[static_cast<std::size_t>(plik->miejsce_)]);
-    if (plik->blad_ != 0) {
-      odmowa = plik;
-      break;
-    }
-  }
-  // The new names reach the disk before the earlier files go: after a power cut each name
-  // holds its earlier file or its new one, never nothing. Each directory once.
-  std::vector<std::string> utrwalone;
-  for (PlikDoZapisu* plik : pliki) {
-    if (odmowa != nullptr) {
-      break;
-    }
-    const char* const cel = miejsca[static_cast<std::size_t>(plik->miejsce_)].cel.data();
-    const std::string katalog = system::katalogZ(cel);
-    if (std::find(utrwalone.begin(), utrwalone.end(), katalog) != utrwalone.end()) {
-      continue;
-    }
-    utrwalone.push_back(katalog);
-    errno = 0;
-    if (!krokPrzejdzie() || !system::utrwalKatalog(cel)) {
-      plik->blad_ = ostatniBlad();
-      odmowa = plik;
-    }
-  }
-  {
-    // All in place: from here on a signal keeps the new files. Or one refused: every step is
-    // taken back, the last file first.
-    const BezPrzerwania krok;
-    for (PlikDoZapisu* plik : pliki) {
-      Miejsce& m = miejsca[static_cast<std::size_t>(plik->miejsce_)];
-      if (odmowa == nullptr) {
-        m.zatwierdzony = 1;
-      }
-    }
-    if (odmowa != nullptr) {
-      for (auto p = std::rbegin(pliki); p != std::rend(pliki); ++p) {
-        Miejsce& m = miejsca[static_cast<std::size_t>((*p)->miejsce_)];
-        (*p)->cofniecie_ = cofnij(m);
-        if ((*p)->cofniecie_ != Cofniecie::cofniete) {
-          (*p)->pozostalosc_ = m.kopia.data();
-          (*p)->cel_ = m.cel.data();
-        }
-        (*p)->miejsce_ = -1;
-      }
-      // What could be put back, as far as it goes; a failure here is not trusted either way.
-      for (PlikDoZapisu* plik : pliki) {
-        system::utrwalKatalog(plik->cel_.empty() ? plik->nazwa_ : plik->cel_.c_str());
-      }
-      return false;
-    }
-  }
-  for (PlikDoZapisu* plik : pliki) {
-    const BezPrzerwania krok;
-    Miejsce& m = miejsca[static_cast<std::size_t>(plik->miejsce_)];
-    errno = 0;
-    if (!dokoncz(m)) {
-      plik->pozostalosc_ = m.kopia.data();
-      plik->blad_pozostalosci_ = ostatniBlad();
-    }
     plik->miejsce_ = -1;
   }
-  return true;
+  return wynik;
 }
 
 void PlikDoZapisu::porzuc() {
@@ -528,90 +285,9 @@ void PlikDoZapisu::porzuc() {
     plik_ = nullptr;
   }
   if (miejsce_ >= 0) {
-    const BezPrzerwania krok;
-    cofnij(miejsca[static_cast<std::size_t>(miejsce_)]);
+    podmiana::porzuc(miejsce_);
     miejsce_ = -1;
   }
 }
-
-bool zglosBlad(const PlikDoOdczytu& plik) {
-  zglos(bladOdczytu(plik.nazwa(), plik.blad()));
-  return false;
-}
-
-bool zglosBlad(const PlikDoZapisu& plik) {
-  zglos(bladZapisu(plik.nazwa(), plik.blad()));
-  return false;
-}
-
-bool zglosPodmiane(std::initializer_list<const PlikDoZapisu*> pliki) {
-  const PlikDoZapisu* odmowa = nullptr;
-  for (const PlikDoZapisu* plik : pliki) {
-    if (plik->blad() != 0 && odmowa == nullptr) {
-      odmowa = plik;
-    }
-  }
-  if (odmowa == nullptr) {
-    // Done, but an earlier file stayed beside its new one.
-    for (const PlikDoZapisu* plik : pliki) {
-      if (!plik->pozostalosc().empty()) {
-        zglos("Uwaga: plik " + std::string(plik->nazwa()) +
-              " jest zapisany, ale nie mozna usunac " + "pliku " + plik->pozostalosc() +
-              " z jego wczesniejsza trescia (" + opisBledu(plik->bladPozostalosci()) +
-              "); mozna go usunac.");
-      }
-    }
-    return true;
-  }
-  // The refusal, and where a file could not be put back, what each name holds now.
-  std::string linia = bladZapisu(odmowa->nazwa(), odmowa->blad());
-  for (const PlikDoZapisu* plik : pliki) {
-    const std::string nazwa = plik->nazwa();
-    switch (plik->cofniecie()) {
-      case PlikDoZapisu::Cofniecie::cofniete:
-        break;
-      case PlikDoZapisu::Cofniecie::nowy_zostal:
-        linia += " Nie mozna przywrocic pliku " + nazwa +
-                 ": ma nowa tresc, a wczesniejsza jest w pliku " + plik->pozostalosc() + ".";
-        break;
-      case PlikDoZapisu::Cofniecie::nowy_bez_wczesniejszego:
-        linia += " Nie mozna usunac nowego pliku " + nazwa + ", ktorego wczesniej nie bylo.";
-        break;
-      case PlikDoZapisu::Cofniecie::brak_celu:
-        linia += " Nie mozna przywrocic pliku " + nazwa +
-                 ": jego wczesniejsza tresc jest w pliku " + plik->pozostalosc() + ".";
-        break;
-    }
-  }
-  zglos(linia);
-  return false;
-}
-
-void przerwijZapis() noexcept {
-  system::zatrzymajKroki();
-  for (Miejsce& m : miejsca) {
-    if (m.zatwierdzony != 0) {
-      dokoncz(m);
-    } else {
-      cofnij(m);
-    }
-  }
-}
-
-namespace proba {
-
-void ustawBrakZamiany(int kod) {
-  kod_bez_zamiany = kod;
-}
-
-void ustawAwarie(int ktory, int kod, bool bez_zamiany_nazw, bool cofniecia, bool usuniecia) {
-  krokow_do_awarii = ktory;
-  kod_awarii = kod;
-  bez_zamiany = bez_zamiany_nazw;
-  cofniecia_zawodza = cofniecia;
-  usuniecia_zawodza = usuniecia;
-}
-
-}  // namespace proba
 
 }  // namespace zgniotek

@@ -5,9 +5,7 @@
 // bytes pass unchanged.
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/podmiana.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek {
@@ -73,13 +72,14 @@ class PlikDoOdczytu {
 };
 
 // A file written in full before it takes the place of the old one: the bytes go to a new
-// temporary file beside it, which podmien() puts in place of the target. Until then the old
-// file stays as it was; a temporary file not put in place is removed. Where the name is a
-// symbolic link the system would follow, the file it leads to is the one replaced, and the
-// link stays.
+// temporary file beside it, which podmien() puts in place of the target (common/podmiana.hpp).
+// Until then the old file stays as it was; a temporary file not put in place is removed.
+// Where the name is a symbolic link the system would follow, the file it leads to is the
+// one replaced, and the link stays.
 class PlikDoZapisu {
  public:
-  explicit PlikDoZapisu(const char* nazwa);
+  // The replacement's calls on names go to `nazwy`.
+  explicit PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy = nazwySystemu());
   ~PlikDoZapisu();
   PlikDoZapisu(const PlikDoZapisu&) = delete;
   PlikDoZapisu& operator=(const PlikDoZapisu&) = delete;
@@ -95,32 +95,15 @@ class PlikDoZapisu {
   // Flushes and closes the temporary file, checking both.
   bool zamknij();
   // Puts the closed temporary file in place of the target.
-  bool podmien() { return podmienRazem({this}); }
-  // The errno of the first failure; 0 while all is well.
+  podmiana::Wynik podmien() { return podmienRazem({this}); }
+  // The errno of the first failure before the replacement; 0 while all is well.
   int blad() const { return blad_; }
   const char* nazwa() const { return nazwa_; }
 
-  // Puts the closed temporary files of `pliki` in place of their targets as one: either
-  // every target holds its new file, on the disk, and the earlier files are gone, or each
-  // holds its earlier file again (or is absent, as it was), the new files are gone, and the
-  // file that refused has its blad(). A signal that ends the program in the middle finds it
-  // undone the same way. Where a step of taking it back fails too, cofniecie() says what the
-  // target holds; where an earlier file cannot be removed after all, pozostalosc() names it.
-  static bool podmienRazem(std::initializer_list<PlikDoZapisu*> pliki);
-
-  // What a refused replacement left at this file's target.
-  enum class Cofniecie {
-    cofniete,                 // its earlier file again, or nothing, as before
-    nowy_zostal,              // the new file; the earlier one is at pozostalosc()
-    nowy_bez_wczesniejszego,  // the new file, where there was none
-    brak_celu,                // nothing; the earlier file is at pozostalosc()
-  };
-  Cofniecie cofniecie() const { return cofniecie_; }
-  // Where the target's earlier file is, when it is not where it was (a refused replacement)
-  // or not removed (a finished one); empty otherwise.
-  const std::string& pozostalosc() const { return pozostalosc_; }
-  // Why a finished replacement could not remove the earlier file.
-  int bladPozostalosci() const { return blad_pozostalosci_; }
+  // Puts the closed temporary files of `pliki` in place of their targets as one
+  // (podmiana::podmienRazem()). A file that is not closed, or failed before, refuses it
+  // before anything is touched, with its blad().
+  static podmiana::Wynik podmienRazem(std::initializer_list<PlikDoZapisu*> pliki);
 
  private:
   void przydziel(std::size_t ile);
@@ -138,37 +121,6 @@ class PlikDoZapisu {
   std::atomic<bool> zaczyna_kto_inny_{false};  // zacznijZaZapisami() has been called
   bool przydzielaj_ = true;                    // false once the system has refused to claim more
   unsigned uprawnienia_ = 0;  // those it takes once written: the earlier file's, or a new one's
-  Cofniecie cofniecie_ = Cofniecie::cofniete;
-  std::string pozostalosc_;
-  int blad_pozostalosci_ = 0;
-  std::string cel_;  // the target, once a refused replacement has left its slot
 };
-
-// Say on the console why the file failed, in one line; false, for a phase to return.
-bool zglosBlad(const PlikDoOdczytu& plik);
-bool zglosBlad(const PlikDoZapisu& plik);
-
-// Says on the console what is to be said of the replacement of `pliki` just made: why it was
-// refused and what each name holds where it could not be put back, in one line, or that an
-// earlier file stayed beside a new one. Whether the replacement was made.
-bool zglosPodmiane(std::initializer_list<const PlikDoZapisu*> pliki);
-
-// What an ending signal leaves of the outputs: every temporary file is removed and a
-// replacement half done is undone, so each name holds its earlier file, or every new one of
-// a replacement that had finished. Safe to call from a signal handler; the files are not
-// touched again after it.
-void przerwijZapis() noexcept;
-
-namespace proba {
-// For tests: the `ktory`-th step of the replacements that follow fails (1 for the first, 0
-// for none) with errno `kod`, and with `bez_zamiany` they take the way of systems that
-// cannot swap two names in one step. With `cofniecia` every step of taking a replacement
-// back fails with `kod` too, and with `usuniecia` every removal of an earlier file after one.
-void ustawAwarie(int ktory, int kod, bool bez_zamiany, bool cofniecia = false,
-                 bool usuniecia = false);
-// With `bez_zamiany`, the errno by which the system says it cannot swap: ENOSYS (no such
-// call) or EINVAL (a file system without it).
-void ustawBrakZamiany(int kod);
-}  // namespace proba
 
 }  // namespace zgniotek

@@ -175,9 +175,9 @@ bool zapiszPliki() {
     zglos(odmowa);
     return false;
   }
-  PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
+  const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
   pliki.odblokuj();
-  return zglosPodmiane({&plik_po_kompresji, &_slownik});
+  return zglosPodmiane(wynik, {plik_po_kompresji.nazwa(), _slownik.nazwa()});
 }
 
 }  // namespace zgniotek

@@ -84,8 +84,7 @@ bool zapiszPlik() {
   if (!bufor.dokoncz() || !plik_po_dekompresji.zamknij()) {
     return zglosBlad(plik_po_dekompresji);
   }
-  plik_po_dekompresji.podmien();
-  return zglosPodmiane({&plik_po_dekompresji});
+  return zglosPodmiane(plik_po_dekompresji.podmien(), {plik_po_dekompresji.nazwa()});
 }
 
 }  // namespace zgniotek

@@ -19,25 +19,69 @@
 #include <string>
 #include <vector>
 
+#include "common/komunikaty.hpp"
+#include "common/podmiana.hpp"
+
 namespace zgniotek {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory, removed afterwards; the test's faults are cleared on both ends.
+// The system's calls on names, with a test's faults: the `ktory`-th step of a replacement (a
+// swap, a rename or a directory's flush; from 1, 0 for none) fails with `kod`, and with
+// `cofniecia` every rename after it too, as the steps that would take the replacement back.
+// With `bez_zamiany` every swap is refused as by a system that has none (`kod_bez_zamiany`).
+class NazwyZAwaria final : public NazwyPlikow {
+ public:
+  int ktory = 0;
+  int kod = EBUSY;
+  bool cofniecia = false;
+  bool bez_zamiany = false;
+  int kod_bez_zamiany = ENOSYS;
+
+  bool istnieje(const char* nazwa) override { return nazwySystemu().istnieje(nazwa); }
+  bool zamien(const char* a, const char* b) noexcept override {
+    if (!przejdzie(false)) {
+      return false;
+    }
+    if (bez_zamiany) {
+      errno = kod_bez_zamiany;
+      return false;
+    }
+    return nazwySystemu().zamien(a, b);
+  }
+  bool przenies(const char* z, const char* na) noexcept override {
+    return przejdzie(true) && nazwySystemu().przenies(z, na);
+  }
+  bool usun(const char* nazwa) noexcept override { return nazwySystemu().usun(nazwa); }
+  bool utworzPusty(std::string& wzor) override { return nazwySystemu().utworzPusty(wzor); }
+  bool utrwalKatalog(const char* sciezka) override {
+    return przejdzie(false) && nazwySystemu().utrwalKatalog(sciezka);
+  }
+
+ private:
+  // False, with `kod`, for the step that fails, and for a rename after it with `cofniecia`.
+  bool przejdzie(bool zmiana_nazwy) noexcept {
+    const bool zawodzi = zawiodl_ ? cofniecia && zmiana_nazwy : ++kroki_ == ktory;
+    if (zawodzi) {
+      zawiodl_ = true;
+      errno = kod;
+    }
+    return !zawodzi;
+  }
+  int kroki_ = 0;
+  bool zawiodl_ = false;
+};
+
+// A fresh directory, removed afterwards.
 class Katalog : public testing::Test {
  protected:
   void SetUp() override {
     std::string wzor = (fs::temp_directory_path() / "zgniotek-plik-XXXXXX").string();
     ASSERT_NE(mkdtemp(wzor.data()), nullptr);
     katalog_ = wzor;
-    proba::ustawAwarie(0, 0, false);
   }
-  void TearDown() override {
-    proba::ustawAwarie(0, 0, false);
-    proba::ustawBrakZamiany(ENOSYS);
-    fs::remove_all(katalog_);
-  }
+  void TearDown() override { fs::remove_all(katalog_); }
 
   std::string sciezka(const std::string& nazwa) const { return (katalog_ / nazwa).string(); }
   void zapisz(const std::string& nazwa, const std::string& tresc) const {
@@ -89,17 +133,24 @@ TEST_P(Podmiana, CalaParaAlboNic) {
     for (const auto& [nazwa, tresc] : przed) {
       zapisz(nazwa, tresc);
     }
-    proba::ustawAwarie(ktory, EBUSY, p.bez_zamiany);
-    proba::ustawBrakZamiany(p.kod_bez_zamiany);
-    PlikDoZapisu pierwszy(a.c_str());
-    PlikDoZapisu drugi(b.c_str());
+    NazwyZAwaria nazwy;
+    nazwy.ktory = ktory;
+    nazwy.bez_zamiany = p.bez_zamiany;
+    nazwy.kod_bez_zamiany = p.kod_bez_zamiany;
+    PlikDoZapisu pierwszy(a.c_str(), nazwy);
+    PlikDoZapisu drugi(b.c_str(), nazwy);
     ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
     ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
-    if (PlikDoZapisu::podmienRazem({&pierwszy, &drugi})) {
+    const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
+    if (wynik.zrobiona) {
       break;
     }
     EXPECT_EQ(zawartosc(), przed) << "fault at step " << ktory;
-    EXPECT_EQ(pierwszy.blad() != 0 ? pierwszy.blad() : drugi.blad(), EBUSY);
+    ASSERT_EQ(wynik.pliki.size(), 2u);
+    EXPECT_EQ(wynik.pliki[wynik.odmowa].blad, EBUSY) << "fault at step " << ktory;
+    for (const podmiana::WynikPliku& plik : wynik.pliki) {
+      EXPECT_EQ(plik.cofniecie, podmiana::Cofniecie::cofniete) << "fault at step " << ktory;
+    }
   }
   EXPECT_GE(ktory, 3) << "a pair takes at least two steps";
   EXPECT_EQ(zawartosc(),
@@ -125,21 +176,26 @@ TEST_F(Katalog, NieudaneCofniecieJestOpisane) {
   zapisz("b.txt", "stary b\n");
   const std::string a = sciezka("a.txt");  // the files keep their names, not copies
   const std::string b = sciezka("b.txt");
-  PlikDoZapisu pierwszy(a.c_str());
-  PlikDoZapisu drugi(b.c_str());
+  // a: the swap is refused, an empty file keeps a name free, a goes there, the new a takes
+  // its place; b: the same, and its third step fails.
+  NazwyZAwaria nazwy;
+  nazwy.ktory = 6;
+  nazwy.cofniecia = true;
+  nazwy.bez_zamiany = true;
+  PlikDoZapisu pierwszy(a.c_str(), nazwy);
+  PlikDoZapisu drugi(b.c_str(), nazwy);
   ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
   ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
-  // a: an empty file keeps a name free, a goes there, the new a takes its place; b: the same,
-  // and its third step fails.
-  proba::ustawAwarie(6, EBUSY, true, true);
 
-  EXPECT_FALSE(PlikDoZapisu::podmienRazem({&pierwszy, &drugi}));
+  const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
 
-  EXPECT_EQ(drugi.blad(), EBUSY);
-  EXPECT_EQ(drugi.cofniecie(), PlikDoZapisu::Cofniecie::brak_celu);
-  EXPECT_EQ(pierwszy.cofniecie(), PlikDoZapisu::Cofniecie::nowy_zostal);
-  const std::string wczesniejszy_a = pierwszy.pozostalosc();
-  const std::string wczesniejszy_b = drugi.pozostalosc();
+  ASSERT_FALSE(wynik.zrobiona);
+  EXPECT_EQ(wynik.odmowa, 1u);
+  EXPECT_EQ(wynik.pliki[1].blad, EBUSY);
+  EXPECT_EQ(wynik.pliki[1].cofniecie, podmiana::Cofniecie::brak_celu);
+  EXPECT_EQ(wynik.pliki[0].cofniecie, podmiana::Cofniecie::nowy_zostal);
+  const std::string wczesniejszy_a = wynik.pliki[0].pozostalosc;
+  const std::string wczesniejszy_b = wynik.pliki[1].pozostalosc;
   const std::map<std::string, std::string> pliki = zawartosc();
   EXPECT_EQ(pliki.at("a.txt"), "nowy a\n");
   EXPECT_EQ(pliki.count("b.txt"), 0u);
@@ -148,7 +204,7 @@ TEST_F(Katalog, NieudaneCofniecieJestOpisane) {
   EXPECT_EQ(pliki.size(), 3u);
 
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(zglosPodmiane({&pierwszy, &drugi}));
+  EXPECT_FALSE(zglosPodmiane(wynik, {a.c_str(), b.c_str()}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Nie mozna zapisac pliku " + b + ": plik jest w uzyciu. Nie mozna przywrocic pliku " +
                 a + ": ma nowa tresc, a wczesniejsza jest w pliku " + wczesniejszy_a +
@@ -163,24 +219,27 @@ TEST_F(Katalog, NieudaneCofniecieZamianyJestOpisane) {
   zapisz("b.txt", "stary b\n");
   const std::string a = sciezka("a.txt");
   const std::string b = sciezka("b.txt");
-  PlikDoZapisu pierwszy(a.c_str());
-  PlikDoZapisu drugi(b.c_str());
+  NazwyZAwaria nazwy;
+  nazwy.ktory = 2;
+  nazwy.cofniecia = true;
+  PlikDoZapisu pierwszy(a.c_str(), nazwy);
+  PlikDoZapisu drugi(b.c_str(), nazwy);
   ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
   ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
-  proba::ustawAwarie(2, EBUSY, false, true);
 
-  EXPECT_FALSE(PlikDoZapisu::podmienRazem({&pierwszy, &drugi}));
+  const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
 
-  EXPECT_EQ(pierwszy.cofniecie(), PlikDoZapisu::Cofniecie::nowy_zostal);
-  EXPECT_EQ(drugi.cofniecie(), PlikDoZapisu::Cofniecie::cofniete);
-  const std::string wczesniejszy_a = pierwszy.pozostalosc();
+  ASSERT_FALSE(wynik.zrobiona);
+  EXPECT_EQ(wynik.pliki[0].cofniecie, podmiana::Cofniecie::nowy_zostal);
+  EXPECT_EQ(wynik.pliki[1].cofniecie, podmiana::Cofniecie::cofniete);
+  const std::string wczesniejszy_a = wynik.pliki[0].pozostalosc;
   ASSERT_TRUE(wczesniejszy_a.starts_with(a + ".")) << wczesniejszy_a;
   EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{
                              {"a.txt", "nowy a\n"},
                              {fs::path(wczesniejszy_a).filename().string(), "stary a\n"},
                              {"b.txt", "stary b\n"}}));
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(zglosPodmiane({&pierwszy, &drugi}));
+  EXPECT_FALSE(zglosPodmiane(wynik, {a.c_str(), b.c_str()}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Nie mozna zapisac pliku " + b + ": plik jest w uzyciu. Nie mozna przywrocic pliku " +
                 a + ": ma nowa tresc, a wczesniejsza jest w pliku " + wczesniejszy_a + ".\n");
@@ -192,7 +251,7 @@ TEST_F(Katalog, KolejnyPlikWTymSamymMiejscuZnikaPoSygnale) {
   const std::string a = sciezka("a.txt");
   for (int i = 0; i < 2; ++i) {
     PlikDoZapisu plik(a.c_str());
-    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien());
+    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien().zrobiona);
   }
   PlikDoZapisu niedokonczony(a.c_str());
   ASSERT_TRUE(niedokonczony.zapisz("niedokonczony\n"));
@@ -231,7 +290,7 @@ TEST_F(Katalog, UprawnieniaJakPoprzednie) {
   for (const auto& [nazwa, tryb] : przypadki) {
     const std::string cel = sciezka(nazwa);
     PlikDoZapisu plik(cel.c_str());
-    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien()) << nazwa;
+    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien().zrobiona) << nazwa;
     struct stat stan {};
     ASSERT_EQ(stat(sciezka(nazwa).c_str(), &stan), 0);
     EXPECT_EQ(stan.st_mode & 07777, tryb) << nazwa;
