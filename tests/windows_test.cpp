@@ -3,8 +3,12 @@
 // systems.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +17,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using zgniotek::test::Wynik;
 
 constexpr char kMenu[] = "\tZgniotek\r\n\r\n1. Kompresuj\r\n2. Dekompresuj\r\n\r\n";
@@ -204,6 +209,53 @@ TEST_F(ProgramWindows, Bajt1AKonczyOdczyt) {
                                        " pliku plik_do_kompresji.txt: Windows konczy odczyt "
                                        "tekstu na bajcie 0x1A.\r\n")
         << tekst;
+  }
+}
+
+// One folder reached by two names (a link to it here; a mapped drive letter is the same to
+// the lock) is one folder to the lock, which is named after the folder, not the path: while
+// one run holds the lock of folder a, a run that asks for it through the link b waits, as
+// one through a does, and one for another folder does not.
+TEST_F(ProgramWindows, JedenFolderPodDwiemaNazwamiMaJednaBlokade) {
+  fs::create_directory(praca_ / "a");
+  fs::create_directory(praca_ / "c");
+  fs::create_directory_symlink("a", praca_ / "b");
+  const auto sciezka = [&](const char* folder) {
+    return "Z:" + (praca_ / folder / "plik.txt").string();
+  };
+  int klawisze[2];
+  ASSERT_EQ(pipe(klawisze), 0);
+  const fs::path trzyma = korzen_ / "trzyma";
+  const pid_t trzymajacy = fork();
+  if (trzymajacy == 0) {
+    if (dup2(klawisze[0], STDIN_FILENO) < 0 ||
+        std::freopen(trzyma.c_str(), "wb", stdout) == nullptr) {
+      _exit(127);
+    }
+    close(klawisze[1]);
+    const std::string cel = sciezka("a");
+    execl(WINE, WINE, BLOKADA_EXE, "trzymaj", cel.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(klawisze[0]);
+  // Until the holder ends, however the test does: its standard input closed.
+  struct Zwolnienie {
+    int fd;
+    pid_t pid;
+    ~Zwolnienie() {
+      close(fd);
+      waitpid(pid, nullptr, 0);
+    }
+  } zwolnienie{klawisze[1], trzymajacy};
+  for (int i = 0; i < 60'000 && czytaj(trzyma).find("zablokowane") == std::string::npos; ++i) {
+    usleep(1000);
+  }
+  ASSERT_EQ(czytaj(trzyma), "zablokowane\r\n") << "the holder took no lock within a minute";
+
+  for (const auto& [folder, odpowiedz] : std::vector<std::pair<const char*, std::string>>{
+           {"a", "czeka\r\n"}, {"b", "czeka\r\n"}, {"c", "wolne\r\n"}}) {
+    const Wynik wynik = koniec(uruchomWTle("", {WINE, BLOKADA_EXE, "sprawdz", sciezka(folder)}));
+    EXPECT_EQ(wynik.konsola, odpowiedz) << "the lock of " << sciezka(folder) << ": " << wynik.bledy;
   }
 }
 
