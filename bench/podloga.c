@@ -2,7 +2,7 @@
  * with 1 MiB buffers aligned to a page (so to every offset they serve) and the same disk
  * claims as zgniotek: 16 MiB ahead of the writes, and what the file did not take given back
  * when it is closed. With -t also what makes the outputs durable, as zgniotek does: the
- * writing of each 8 MiB stretch started once the writes are two stretches past it, each
+ * writing of each 2 MiB stretch started once the writes are one stretch past it, each
  * output's bytes flushed before it is closed, and the directory flushed at the end.
  *
  *   podloga [-t] r FILE ...    reads FILE to its end
@@ -17,8 +17,8 @@
 
 #define BLOK (1 << 20)              /* bytes of one read or write */
 #define ZAPAS ((off_t)16 << 20)     /* bytes of disk claimed ahead of the writes */
-#define ODCINEK ((off_t)8 << 20)    /* bytes of a stretch whose writing is started at once */
-#define WSTECZ 2                    /* stretches behind the writes where that happens */
+#define ODCINEK ((off_t)2 << 20)    /* bytes of a stretch whose writing is started at once */
+#define WSTECZ 1                    /* stretches behind the writes where that happens */
 
 static char* bufor;
 static int trwale;

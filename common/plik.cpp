@@ -19,12 +19,6 @@ using system::BezPrzerwania;
 // Disk space claimed for an output file at once, ahead of its writes (16 MiB): blocks
 // allocated in one go cost the file system less than a page at a time as it is written.
 constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
-// Bytes of an output whose writing to the disk is started at once, as soon as the writes are
-// kOdcinkowWstecz stretches past them (8 MiB, 2): the final flush then waits only for the
-// last few, and the newest pages, which the next write may still fill, are left alone.
-constexpr std::uint64_t kOdcinekZapisu = std::uint64_t{8} << 20;
-constexpr std::uint64_t kOdcinkowWstecz = 2;
-
 // The errno left by a failed call, or EIO where the call left none.
 int ostatniBlad() {
   return errno != 0 ? errno : EIO;
@@ -235,6 +229,8 @@ bool PlikDoZapisu::zamknij() {
   if (std::fflush(plik_) != 0 && blad_ == 0) {
     blad_ = ostatniBlad();
   }
+  // The stretches the last writes left behind, which no thread came to start after them.
+  zacznijZalegle();
   // Gives back the space claimed past the end, also what a refused claim may have taken.
   // The file's bytes are whole either way, so a failure here is no failure of the file.
   if (przydzielone_ != 0 || !przydzielaj_) {

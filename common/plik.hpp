@@ -71,6 +71,13 @@ class PlikDoOdczytu {
   system::StanPliku stan_{};
 };
 
+// Bytes of an output whose writing to the disk is started at once, as soon as the writes are
+// kOdcinkowWstecz stretches past them (2 MiB, 1): the final flush then waits only for the
+// last stretch or two, and no write lands in pages being written out. On the word list, 4
+// and 15 cores compressed in about 0.85 of the time that stretches of 8 MiB two behind took.
+constexpr std::uint64_t kOdcinekZapisu = std::uint64_t{2} << 20;
+constexpr std::uint64_t kOdcinkowWstecz = 1;
+
 // A file written in full before it takes the place of the old one: the bytes go to a new
 // temporary file beside it, which podmien() puts in place of the target (common/podmiana.hpp).
 // Until then the old file stays as it was; a temporary file not put in place is removed.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/plik.hpp"
 #include "program.hpp"
 
 namespace {
@@ -286,10 +287,12 @@ void PrintTo(const DlugieWyjscie& d, std::ostream* os) {
 
 class ZapisNaDysk : public Program, public testing::WithParamInterface<DlugieWyjscie> {};
 
-// The writing of a long output to the disk starts as the writes go: each 8 MiB stretch once,
-// in order, once the writes are two stretches past it, and all before the final flush.
+// The writing of a long output to the disk starts as the writes go: each stretch once, in
+// order, once the writes are kOdcinkowWstecz stretches past it, and all before the final
+// flush.
 TEST_P(ZapisNaDysk, ZaczynaSieZaZapisami) {
-  constexpr std::uint64_t kOdcinek = std::uint64_t{8} << 20;
+  constexpr std::uint64_t kOdcinek = zgniotek::kOdcinekZapisu;
+  constexpr std::uint64_t kZa = (zgniotek::kOdcinkowWstecz + 1) * kOdcinek;
   const DlugieWyjscie& d = GetParam();
   if (std::string(d.klawisz) == "1") {
     zapisz("plik_do_kompresji.txt", tekstLinii(12'000'000));
@@ -299,10 +302,10 @@ TEST_P(ZapisNaDysk, ZaczynaSieZaZapisami) {
   }
   ASSERT_EQ(zPodmiana({"WYWOLANIA=" + (korzen_ / "wywolania").string()}, d.klawisz).bledy, "");
   const std::uint64_t dlugosc = odczytaj(d.wyjscie).size();
-  ASSERT_GT(dlugosc, 3 * kOdcinek) << "the text is too short for the test";
+  ASSERT_GT(dlugosc, kZa + kOdcinek) << "the text is too short for the test";
   const std::string tymczasowy = std::string(d.wyjscie) + ".XXXXXX";
   std::vector<std::string> oczekiwane;
-  for (std::uint64_t od = 0; od + 3 * kOdcinek <= dlugosc; od += kOdcinek) {
+  for (std::uint64_t od = 0; od + kZa <= dlugosc; od += kOdcinek) {
     oczekiwane.push_back("sync_file_range " + tymczasowy + " " + std::to_string(od) + " " +
                          std::to_string(kOdcinek));
   }
