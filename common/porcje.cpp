@@ -60,7 +60,8 @@ bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
 }  // namespace
 
 unsigned watkiMaszyny() {
-  return std::clamp(system::procesory(), 1u, kMaksWatkow);
+  static const double czekanie = system::czekanieNaProcesor();
+  return watkiDla(system::procesory(), czekanie);
 }
 
 // Waits until `licznik` has reached `numer`: looking on a moment, then asleep.

@@ -15,6 +15,7 @@
 // thread, which waits; the file objects keep any error for it to report.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -45,7 +46,24 @@ constexpr int kPilnujCoMs = 50;
 // slots of all threads stay within a few tens of megabytes.
 constexpr std::size_t kBajtowPorcji = std::size_t{512} << 10;
 
-// Threads for this machine: as many as its processor offers, 1 to kMaksWatkow.
+// The share of the time the program has waited for a processor, from its start until it first
+// chooses its threads, above which its processors count as busy (0.4). Measured beside busy
+// loops on the run's cores: 0 to 0.12 alone, 0.48 to 0.72 beside one loop on each core, 0.60
+// to 0.89 beside two. There every hand-on between threads waited milliseconds for a processor:
+// beside two loops all threads took up to twice the time of one thread, beside one from 0.75
+// to 1.13 of it.
+constexpr double kZajetePowyzej = 0.4;
+
+// Threads for a processor that offers `procesory` and on which the program has waited for a
+// processor the share `czekanie` of its time: 1 to kMaksWatkow, and 1 where the processors
+// are busy.
+constexpr unsigned watkiDla(unsigned procesory, double czekanie) {
+  return czekanie > kZajetePowyzej ? 1u : std::clamp(procesory, 1u, kMaksWatkow);
+}
+
+// Threads for this machine, as watkiDla() chooses them, the share judged once, the first time:
+// later the calling thread mostly sleeps, and a thread that often wakes waits a while for its
+// processor even on an idle machine.
 unsigned watkiMaszyny();
 
 // The two tokens of a run and its end, shared by its threads. A chunk's turn of taking comes

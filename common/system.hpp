@@ -176,6 +176,11 @@ void piszBledy(const char* dane, std::size_t ile) noexcept;
 // else those the machine has; 0 when it cannot tell.
 unsigned procesory();
 
+// The share of the time since it started that the calling thread has waited for a processor
+// while it could have run: near 0 where its processors are free, towards 1 the more other
+// work shares them; negative where the system cannot say.
+double czekanieNaProcesor();
+
 // A thread that runs `praca` with every signal it can block blocked from its first
 // instruction on, so that signal handlers run on the thread that started it, never beside it.
 std::thread watekBezSygnalow(std::function<void()> praca);

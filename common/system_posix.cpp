@@ -487,6 +487,22 @@ unsigned procesory() {
   return std::thread::hardware_concurrency();
 }
 
+double czekanieNaProcesor() {
+  // Linux: the nanoseconds the thread has run and waited on a run queue.
+  std::FILE* const plik = std::fopen("/proc/thread-self/schedstat", "r");
+  if (plik == nullptr) {
+    return -1;
+  }
+  unsigned long long bieg = 0;
+  unsigned long long czekanie = 0;
+  const bool jest = std::fscanf(plik, "%llu %llu", &bieg, &czekanie) == 2;
+  std::fclose(plik);
+  if (!jest || bieg + czekanie == 0) {
+    return -1;
+  }
+  return static_cast<double>(czekanie) / static_cast<double>(bieg + czekanie);
+}
+
 std::thread watekBezSygnalow(std::function<void()> praca) {
   // A new thread starts with the mask of the one that makes it.
   struct Maska {

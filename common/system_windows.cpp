@@ -397,6 +397,10 @@ unsigned procesory() {
   return std::thread::hardware_concurrency();
 }
 
+double czekanieNaProcesor() {
+  return -1;  // Windows keeps no such count for a thread
+}
+
 // The console's handler runs on a thread of its own and waits for the steps anyway.
 std::thread watekBezSygnalow(std::function<void()> praca) {
   return std::thread(std::move(praca));

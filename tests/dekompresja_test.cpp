@@ -22,10 +22,6 @@ using namespace zgniotek::test;
 // A read in the middle of a regular file, which several threads read at once, fails: the
 // failure is said, as of a read in turn, and nothing is replaced, in both operations.
 TEST_F(Program, BladOdczytuWSrodkuPliku) {
-  cpu_set_t procesory;
-  if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
-    GTEST_SKIP() << "on one processor the files are read in turn, never at an offset";
-  }
   // Lines `linia` over 3 MiB: blocks past the one where reads start failing.
   const auto duzy = [](const std::string& linia) {
     std::string tekst;
@@ -38,6 +34,9 @@ TEST_F(Program, BladOdczytuWSrodkuPliku) {
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
   Wynik wynik = zAwaria("odczyt_od", "1");
+  if (!podmianaZadzialala()) {
+    GTEST_SKIP() << kNaJednymWatku;
+  }
   EXPECT_EQ(wynik.bledy,
             "Nie mozna odczytac pliku plik_do_kompresji.txt: "
             "blad wejscia/wyjscia (kod 5).\n");
@@ -49,6 +48,9 @@ TEST_F(Program, BladOdczytuWSrodkuPliku) {
   zapisz("slownik.txt", "97 0\n");
   zapisz("plik_po_dekompresji.txt", "stary\n");
   wynik = zAwaria("odczyt_od", "2");
+  if (!podmianaZadzialala()) {
+    GTEST_SKIP() << kNaJednymWatku;
+  }
   EXPECT_EQ(wynik.bledy,
             "Nie mozna odczytac pliku plik_po_kompresji.txt: "
             "blad wejscia/wyjscia (kod 5).\n");

@@ -170,15 +170,14 @@ TEST_F(Program, WejscieJestKatalogiem) {
 // The input read well by the census and not by the writer: the read's failure is said, and
 // nothing is replaced.
 TEST_F(Program, BladDrugiegoOdczytuWejscia) {
-  cpu_set_t procesory;
-  if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
-    GTEST_SKIP() << "on one processor the files are read in turn, which the test cannot fail";
-  }
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
 
   const Wynik wynik = zAwaria("drugi_odczyt", "1");
+  if (!podmianaZadzialala()) {
+    GTEST_SKIP() << kNaJednymWatku;
+  }
 
   EXPECT_EQ(wynik.bledy,
             "Nie mozna odczytac pliku plik_do_kompresji.txt: blad wejscia/wyjscia (kod 5).\n");
@@ -219,11 +218,6 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
     ustawienia.push_back("ZMIANA=" + (korzen_ / "zmiana").string());
     ustawienia.push_back(z.przez_zamiane ? "ZMIANA_PRZEZ=zamiane" : "ZMIANA_PRZEZ=zapis");
     if (*z.kiedy != '\0') {
-      cpu_set_t procesory;
-      if (sched_getaffinity(0, sizeof procesory, &procesory) != 0 || CPU_COUNT(&procesory) < 2) {
-        GTEST_SKIP() << "on one processor the input is read in turn, where the shim cannot "
-                        "change it between reads";
-      }
       ustawienia.push_back(std::string("ZMIANA_KIEDY=") + z.kiedy);
     }
     if (z.ukryta) {
@@ -232,6 +226,9 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
   }
 
   const Wynik wynik = zPodmiana(ustawienia, "1");
+  if (*z.kiedy != '\0' && !podmianaZadzialala()) {
+    GTEST_SKIP() << kNaJednymWatku;
+  }
 
   if (z.drugi) {
     EXPECT_TRUE(wynik.bledy.ends_with(

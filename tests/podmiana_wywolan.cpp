@@ -29,6 +29,9 @@
 // output (counted from 1), as though the key came the moment the text was shown.
 // PAUZA: microseconds of a pause before the compressed file is opened for reading and after
 // each change of names, which widens the moments in which two runs could meet.
+// ZADZIALALO: the path of a file made when a read fails as AWARIA says or the input changes
+// as ZMIANA says: a test tells by it that the program made the call the shim acts on (a run on
+// one thread reads in turn, never at an offset).
 // WYWOLANIA: the path of a file that gets a line for each flush of a file's bytes ("fdatasync
 // NAME SIZE"), each change of names ("rename FROM TO", "exchange A B"), each flush of a
 // directory ("fsync DIR"), each removal ("unlink NAME") and each start of the writing of a
@@ -107,6 +110,18 @@ void zanotuj(const std::string& linia) {
   }
 }
 
+// Makes the file ZADZIALALO names, once.
+void zadzialalo() {
+  static std::atomic<bool> zrobiony{false};
+  const char* const plik = std::getenv("ZADZIALALO");
+  if (plik != nullptr && !zrobiony.exchange(true)) {
+    const int fd = open(plik, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
 // Whether the input changes at the moment `kiedy` of ZMIANA_KIEDY; nullptr: before the
 // writer opens it, where no ZMIANA_KIEDY is given.
 bool zmianaKiedy(const char* kiedy) {
@@ -121,6 +136,7 @@ void zmienWejscie(const char* nazwa) {
   if (zmiana == nullptr) {
     return;
   }
+  zadzialalo();
   struct stat przed {};
   stat(nazwa, &przed);
   const char* przez = std::getenv("ZMIANA_PRZEZ");
@@ -191,6 +207,7 @@ template <typename Odczyt>
 ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_t od) {
   static const auto czytaj = prawdziwa<Odczyt>(nazwa);
   static std::atomic<bool> zmienione{false};
+
   // The first read of bytes the file has: the one that makes it reads the changed text.
   struct stat stan {};
   if (((plik == drugie_wejscie && zmianaKiedy("odczyt")) ||
@@ -201,6 +218,7 @@ ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_
   }
   if ((awaria("odczyt_od") && od >= kOdczytOd) ||
       (awaria("drugi_odczyt") && plik == drugie_wejscie)) {
+    zadzialalo();
     errno = EIO;
     return -1;
   }

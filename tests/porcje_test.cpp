@@ -333,5 +333,39 @@ TEST(WKolejnosci, CzekajacyNiePalaProcesora) {
   EXPECT_LT(procesora, 0.1) << "processor seconds of the waiting threads in a sleep of 0.3 s";
 }
 
+// As many threads as the processors offer, up to kMaksWatkow, and one where the program has
+// waited for a processor more than kZajetePowyzej of its time, or where the share is unknown
+// as many as offered.
+TEST(WatkiDla, JedenNaZajetychProcesorach) {
+  struct Przypadek {
+    const char* nazwa;
+    unsigned procesory;
+    double czekanie;
+    unsigned watki;
+  };
+  for (const Przypadek& p : std::vector<Przypadek>{
+           {"wolne", 4, 0.05, 4},
+           {"nie_wiadomo", 4, -1, 4},
+           {"na_granicy", 4, kZajetePowyzej, 4},
+           {"zajete", 4, kZajetePowyzej + 0.01, 1},
+           {"pelne", 15, 0.9, 1},
+           {"ponad_najwiecej", 32, 0, kMaksWatkow},
+           {"nie_wiadomo_ile_procesorow", 0, 0, 1},
+       }) {
+    EXPECT_EQ(watkiDla(p.procesory, p.czekanie), p.watki) << p.nazwa;
+  }
+}
+
+// Linux says the share: a fraction of the time.
+TEST(WatkiDla, CzekanieJestUdzialem) {
+#ifdef __linux__
+  const double czekanie = system::czekanieNaProcesor();
+  EXPECT_GE(czekanie, 0.0);
+  EXPECT_LE(czekanie, 1.0);
+#else
+  GTEST_SKIP() << "only Linux says how long a thread waited for a processor";
+#endif
+}
+
 }  // namespace
 }  // namespace zgniotek

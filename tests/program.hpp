@@ -138,8 +138,10 @@ class Program : public Uruchomienie {
   // `ustawienia` ("AWARIA=fdatasync", "ZMIANA=..."): calls that fail, an input that changes,
   // the calls noted.
   Wynik zPodmiana(const std::vector<std::string>& ustawienia, const std::string& klawisze) {
+    fs::remove(korzen_ / "zadzialalo");
     std::vector<std::string> polecenie = {"env", std::string("LD_PRELOAD=") + PODMIANA_WYWOLAN,
-                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+                                          "ASAN_OPTIONS=verify_asan_link_order=0",
+                                          "ZADZIALALO=" + (korzen_ / "zadzialalo").string()};
     polecenie.insert(polecenie.end(), ustawienia.begin(), ustawienia.end());
     polecenie.push_back(ZGNIOTEK);
     return koniec(uruchomWTle(klawisze, polecenie));
@@ -147,6 +149,13 @@ class Program : public Uruchomienie {
   Wynik zAwaria(const char* awaria, const std::string& klawisze) {
     return zPodmiana({std::string("AWARIA=") + awaria}, klawisze);
   }
+  // Whether in the last run under zPodmiana() a read failed or the input changed as the
+  // settings said: the shim acts on reads at an offset, which a run on one thread (one
+  // processor, or processors it found busy) does not make, reading in turn.
+  bool podmianaZadzialala() const { return fs::exists(korzen_ / "zadzialalo"); }
+  static constexpr char kNaJednymWatku[] =
+      "the program read in turn, on one thread (one processor, or busy ones), and never made "
+      "the read the test fails or changes the input at";
 
   // The program as a user who is not root, who is refused what such users are: the program
   // itself where the tests run as one, or as root a copy run as nobody, for whom the test's
