@@ -210,6 +210,7 @@ Wynik podmienRazem(std::span<const int> numery) {
   Wynik wynik;
   wynik.pliki.resize(numery.size());
   std::vector<Miejsce*> m;
+  m.reserve(numery.size());
   for (const int numer : numery) {
     m.push_back(&miejsca[static_cast<std::size_t>(numer)]);
   }
@@ -241,6 +242,7 @@ Wynik podmienRazem(std::span<const int> numery) {
     wynik.odmowa = odmowa;
     // One refused: every step is taken back, the last file first.
     std::vector<std::string> cele;
+    cele.reserve(m.size());
     for (const Miejsce* miejsce : m) {
       cele.emplace_back(miejsce->cel.data());
     }
