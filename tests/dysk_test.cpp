@@ -369,8 +369,8 @@ TEST_F(PelnyDysk, KompresjaZostawiaStaraPare) {
   EXPECT_EQ(pliki(), kPoKompresji);
 }
 
-// A disk with no room left at all: outputs small enough to wait in the stream's buffer fail
-// only when it is flushed at the close, and that failure counts like any other.
+// A disk with no room left at all: outputs small enough to wait in the program's output buffer
+// reach the file only at its end, whose write fails, and that failure counts like any other.
 TEST_F(PelnyDysk, MaleWyjsciaNaPelnymDysku) {
   zapisz("plik_do_kompresji.txt", "abracadabra\n");
   zapisz("plik_po_kompresji.txt", "stary\n");
