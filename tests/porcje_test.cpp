@@ -333,6 +333,44 @@ TEST(WKolejnosci, CzekajacyNiePalaProcesora) {
   EXPECT_LT(procesora, 0.1) << "processor seconds of the waiting threads in a sleep of 0.3 s";
 }
 
+// The hand-on of chunk 20 sleeps, long enough for the threads that wait for it to fall asleep,
+// then stops the run, by refusing or by an exception: the sleepers are woken, the run ends,
+// and nothing after chunk 20 is handed on.
+TEST(WKolejnosci, StopBudziSpiacych) {
+  for (const bool wyjatek : {false, true}) {
+    std::vector<Porcja> porcje(4);
+    int wziete = 0;
+    std::vector<int> oddane;
+    const auto uruchom = [&] {
+      return bezCzytania(
+          4, porcje,
+          [&](Porcja& p) {
+            p.numer = wziete++;
+            return p.numer < 1000;
+          },
+          [](Porcja&) {},
+          [&](Porcja& p) {
+            oddane.push_back(p.numer);
+            if (p.numer != 20) {
+              return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (wyjatek) {
+              throw std::runtime_error("20");
+            }
+            return false;
+          });
+    };
+    if (wyjatek) {
+      EXPECT_THROW(uruchom(), std::runtime_error);
+    } else {
+      EXPECT_FALSE(uruchom());
+    }
+    EXPECT_EQ(oddane.size(), 21u) << (wyjatek ? "an exception" : "a refusal");
+    EXPECT_EQ(oddane.back(), 20) << (wyjatek ? "an exception" : "a refusal");
+  }
+}
+
 // As many threads as the processors offer, up to kMaksWatkow, and one where the program has
 // waited for a processor more than kZajetePowyzej of its time, or where the share is unknown
 // as many as offered.
