@@ -15,15 +15,11 @@ namespace zgniotek {
 namespace {
 
 using system::BezPrzerwania;
+using system::ostatniBlad;
 
 // Disk space claimed for an output file at once, ahead of its writes (16 MiB): blocks
 // allocated in one go cost the file system less than a page at a time as it is written.
 constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
-// The errno left by a failed call, or EIO where the call left none.
-int ostatniBlad() {
-  return errno != 0 ? errno : EIO;
-}
-
 }  // namespace
 
 std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_cr) {

@@ -76,7 +76,7 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
   }
   const Blokowany& plik = blokowane_.front();
   return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka),
-                     errno != 0 ? errno : EIO);
+                     system::ostatniBlad());
 }
 
 }  // namespace zgniotek

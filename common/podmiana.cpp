@@ -16,6 +16,7 @@ namespace zgniotek {
 namespace {
 
 using system::BezPrzerwania;
+using system::ostatniBlad;
 
 // The system's calls on names.
 class NazwySystemu final : public NazwyPlikow {
@@ -55,11 +56,6 @@ struct Miejsce {
   volatile std::sig_atomic_t zatwierdzony;  // its replacement has finished: the earlier file goes
 };
 std::array<Miejsce, kMaksPlikow> miejsca{};
-
-// The errno left by a failed call, or EIO where the call left none.
-int ostatniBlad() {
-  return errno != 0 ? errno : EIO;
-}
 
 // Every change of a slot's state: what the state says is there before the state says it.
 void ustawEtap(Miejsce& m, Etap etap) noexcept {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,11 @@ namespace zgniotek::system {
 // The signals that end the program, which wait while a replacement takes a step.
 inline constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 #endif
+
+// The errno left by a failed call, or EIO where the call left none.
+inline int ostatniBlad() {
+  return errno != 0 ? errno : EIO;
+}
 
 // Bytes of a page (4096). The kernel copies a read or a write several times slower where the
 // buffer's place in a page differs by a few bytes from that of the file offset it serves.

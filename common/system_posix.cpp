@@ -297,7 +297,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
         open(katalog.empty() ? "." : katalog.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat stan {};
     if (fd < 0 || fstat(fd, &stan) != 0) {
-      blad_ = errno != 0 ? errno : EIO;
+      blad_ = ostatniBlad();
       ktory_ = i;
       if (fd >= 0) {
         close(fd);

@@ -138,7 +138,7 @@ std::FILE* utworzTymczasowy(std::string& wzor) {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), _O_WRONLY | _O_TEXT);
   std::FILE* plik = fd < 0 ? nullptr : _fdopen(fd, "w");
   if (plik == nullptr) {
-    const int kod = errno != 0 ? errno : EIO;
+    const int kod = ostatniBlad();
     if (fd < 0) {
       CloseHandle(uchwyt);
     } else {
@@ -240,7 +240,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
     const std::string katalog = katalogZ(sciezki[i]);
     const std::string id = identyfikator(katalog.empty() ? "." : katalog.c_str());
     if (id.empty()) {
-      blad_ = errno != 0 ? errno : EIO;
+      blad_ = ostatniBlad();
       ktory_ = i;
       return;
     }
