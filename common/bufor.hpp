@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bajty.hpp"
+
 namespace zgniotek {
 
 class PlikDoZapisu;
@@ -94,7 +96,7 @@ class BuforZapisu {
   Ujscie ujscie_;
   std::function<void()> obok_;          // the sink's work beside its writes, if any
   [[maybe_unused]] std::size_t zapas_;  // read by the assertion of dalej()
-  std::vector<char> bufor_;             // a block, the room of a step and a page to place them
+  Bajty bufor_;                         // a block, the room of a step and a page to place them
   char* poczatek_;                      // where the block being gathered starts
   char* pisz_;
   std::uint64_t przekazane_ = 0;  // bytes handed to the sink: the next one's file offset

@@ -126,7 +126,7 @@ bool CzytnikKawalkow::nastepnyCiag(std::string_view& ciag) {
   return true;
 }
 
-bool CzytnikKawalkow::nastepnyCiag(std::vector<char>& dokad, std::string_view& dane) {
+bool CzytnikKawalkow::nastepnyCiag(Bajty& dokad, std::string_view& dane) {
   dokad.resize(bufor_.size());
   const std::string_view wczytane = wczytajDo(dokad.data());
   if (wczytane.empty()) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bajty.hpp"
+
 namespace zgniotek {
 
 class PlikDoOdczytu;
@@ -36,7 +38,7 @@ bool odetnijKawalek(std::string_view& ciag, Kawalek& linia);
 
 // A block of a file read into a slot's buffer, the run of whole pieces in it taken in turn.
 struct Blok {
-  std::vector<char> bufor;
+  Bajty bufor;
   std::uint64_t numer = 0;      // 0 for the first block of the file
   std::uint64_t od = 0;         // the file offset of its first byte read
   std::size_t przeczytane = 0;  // bytes read from there, at bufor's `poczatek`
@@ -83,7 +85,7 @@ class CzytnikKawalkow {
 
   // The same, read straight into `dokad`, which it sizes to a block and the unfinished piece
   // before it: the run stays valid as long as `dokad` does, whatever is read next.
-  bool nastepnyCiag(std::vector<char>& dokad, std::string_view& dane);
+  bool nastepnyCiag(Bajty& dokad, std::string_view& dane);
 
   // Blocks of a file read by several threads, each block's run taken in turn; a reader
   // gives either blocks or pieces and runs. czytajBlok() reads the block `numer` into
@@ -107,7 +109,7 @@ class CzytnikKawalkow {
   ZrodloOd zrodlo_od_;             // empty where the file is read only in turn
   std::size_t blok_;               // bytes of a block
   std::size_t pojemnosc_;          // one block and the longest unfinished piece carried before it
-  std::vector<char> bufor_;        // room for pojemnosc_ bytes wherever a page puts them
+  Bajty bufor_;                    // room for pojemnosc_ bytes wherever a page puts them
   std::uint64_t przeczytane_ = 0;  // bytes read from the file: the next read's offset
   std::size_t poczatek_ = 0;
   std::size_t koniec_ = 0;

@@ -462,7 +462,7 @@ char* zszyj(const Tablica& t, Podzial& p, Slowo& slowo) {
 // before.
 char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
   if (!zapas_) {
-    zapas_ = std::make_unique<Zapas>();
+    zapas_ = std::make_unique_for_overwrite<Zapas>();
   }
   while (!tresc.empty()) {
     const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);

@@ -185,7 +185,7 @@ TEST(CzytnikWKolejnosci, OdczytyNaMiejscuWStronie) {
           return n;
         },
         1 + losuj() % 50000);
-    std::vector<char> slot;
+    Bajty slot;
     std::string_view ciag;
     std::string sklejone;
     while (proba % 2 == 0 ? czytnik.nastepnyCiag(ciag) : czytnik.nastepnyCiag(slot, ciag)) {
