@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/plik.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek {
@@ -62,6 +63,11 @@ bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
 unsigned watkiMaszyny() {
   static const double czekanie = system::czekanieNaProcesor();
   return watkiDla(system::procesory(), czekanie);
+}
+
+unsigned watkiNaPlik(const PlikDoOdczytu& plik, std::size_t porcja) {
+  return plik.czytaWszedzie() ? watkiNaDlugosc(watkiMaszyny(), plik.dlugosc(), porcja)
+                              : watkiMaszyny();
 }
 
 // Waits until `licznik` has reached `numer`: looking on a moment, then asleep.

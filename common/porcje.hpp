@@ -66,6 +66,18 @@ constexpr unsigned watkiDla(unsigned procesory, double czekanie) {
 // processor even on an idle machine.
 unsigned watkiMaszyny();
 
+// Threads for a file of `dlugosc` bytes taken in chunks of `porcja`, of the `watki` the machine
+// gives: no more than the file has chunks, as a thread without one costs its start, its slot
+// and its waits, and gains nothing.
+constexpr unsigned watkiNaDlugosc(unsigned watki, std::uint64_t dlugosc, std::size_t porcja) {
+  const std::uint64_t porcji = dlugosc / porcja + (dlugosc % porcja != 0 ? 1 : 0);
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(porcji, 1, std::max(watki, 1u)));
+}
+
+// Threads for the file `plik`, taken in chunks of `porcja`: watkiMaszyny(), no more than the
+// chunks of its length where that is known (a file read at any offset).
+unsigned watkiNaPlik(const PlikDoOdczytu& plik, std::size_t porcja);
+
 // The two tokens of a run and its end, shared by its threads. A chunk's turn of taking comes
 // once the chunk before has been taken, its turn of handing on once the chunk before has been
 // handed on; a run that stops (a refused hand-on, an exception) or ends (no chunk left) lets

@@ -38,7 +38,7 @@ SpisWejscia policzWejscie(Tabele& t, int& blad,
   {
     const Postep postep(std::string("Liczenie znakow w pliku ") + nazwa::plik_do_kompresji,
                         plik_do_kompresji);
-    const unsigned watki = watkiMaszyny();
+    const unsigned watki = watkiNaPlik(plik_do_kompresji, kBajtowPorcji);
     CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
     czytnik.sumuj();
     policzWszystko(spis, czytnik, watki, Postep::pilnuj, przy_ciagu);
@@ -110,7 +110,8 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
-  const unsigned watki = std::min(watkiMaszyny(), kMaksWatkowKodowania);
+  const unsigned watki =
+      std::min(watkiNaPlik(plik_do_kompresji, bajtowPorcjiKodowania(kody)), kMaksWatkowKodowania);
   CzytnikKawalkow czytnik(plik_do_kompresji, bajtowPorcjiKodowania(kody));
   czytnik.sumuj();
   const bool zakodowane =

@@ -65,7 +65,7 @@ bool zapiszPlik() {
   }
   const TablicaDekodowania tablica(tabele);
   BuforZapisu bufor(plik_po_dekompresji, tablica.najwiecejNaKrok());
-  const unsigned watki = watkiMaszyny();
+  const unsigned watki = watkiNaPlik(plik_po_kompresji, kBajtowPorcji);
   CzytnikKawalkow czytnik(plik_po_kompresji, tablica.pusteKody() ? kRozmiarBloku : kBajtowPorcji);
   const Postep postep(std::string("Dekodowanie pliku ") + nazwa::plik_po_kompresji,
                       plik_po_kompresji);

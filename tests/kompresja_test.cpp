@@ -199,6 +199,15 @@ struct Zmiana {
   bool ukryta = false;  // the open files keep their state, as if length and times had stayed
 };
 
+// `linia` over and over, past 2 MiB: a text of several chunks.
+std::string wielokrotnie(const std::string& linia) {
+  std::string tekst;
+  while (tekst.size() < 2 * (std::size_t{1} << 20)) {
+    tekst += linia;
+  }
+  return tekst;
+}
+
 void PrintTo(const Zmiana& z, std::ostream* os) {
   *os << z.nazwa;
 }
@@ -259,7 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
         Zmiana{"krotszy", "abracadabra\n", "abra\n", false},
         Zmiana{"nowy_znak", "abracadabra\n", "abracadabrz\n", false},
         Zmiana{"przestawione_w_trakcie_odczytu", "abracadabra\n", "aaaaabbrrcd\n", false, "odczyt"},
-        Zmiana{"przestawione_w_trakcie_spisu", "abracadabra\n", "aaaaabbrrcd\n", false, "spis"},
+        // Chunks enough for several threads, which read at offsets: the change comes between
+        // their reads.
+        Zmiana{"przestawione_w_trakcie_spisu", wielokrotnie("abracadabra\n"),
+               wielokrotnie("aaaaabbrrcd\n"), false, "spis"},
         // Only what the writer reads tells these from the text counted.
         Zmiana{"dluzszy_ze_stanem_jak_przedtem", "abracadabra\n", "abracadabra\nabra\n", false, "",
                true},

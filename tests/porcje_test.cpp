@@ -394,6 +394,30 @@ TEST(WatkiDla, JedenNaZajetychProcesorach) {
   }
 }
 
+// A file gets no more threads than it has chunks: the others would only start and wait.
+TEST(WatkiNaDlugosc, NieWiecejNizPorcji) {
+  constexpr std::size_t kPorcja = 512;
+  struct Przypadek {
+    const char* nazwa;
+    unsigned watki;
+    std::uint64_t dlugosc;
+    unsigned wynik;
+  };
+  for (const Przypadek& p : std::vector<Przypadek>{
+           {"pusty", 8, 0, 1},
+           {"bajt", 8, 1, 1},
+           {"jedna_porcja", 8, kPorcja, 1},
+           {"bajt_drugiej", 8, kPorcja + 1, 2},
+           {"trzy_porcje", 8, 3 * kPorcja, 3},
+           {"wiecej_porcji_niz_watkow", 4, 100 * kPorcja, 4},
+           {"ponad_4_GiB", 8, std::uint64_t{5} << 32, 8},
+           {"jeden_watek", 1, 100 * kPorcja, 1},
+           {"zero_watkow", 0, 100 * kPorcja, 1},
+       }) {
+    EXPECT_EQ(watkiNaDlugosc(p.watki, p.dlugosc, kPorcja), p.wynik) << p.nazwa;
+  }
+}
+
 // Linux says the share: a fraction of the time.
 TEST(WatkiDla, CzekanieJestUdzialem) {
 #ifdef __linux__
