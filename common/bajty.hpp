@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace zgniotek {
@@ -17,13 +16,10 @@ struct BezZerowania : std::allocator<T> {
   template <typename U>
   explicit BezZerowania(const BezZerowania<U>& /*inny*/) noexcept {}
 
+  // With arguments, the container constructs as with std::allocator.
   template <typename U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Argumenty>
-  void construct(U* p, Argumenty&&... argumenty) {
-    ::new (static_cast<void*>(p)) U(std::forward<Argumenty>(argumenty)...);
   }
 };
 

@@ -3,6 +3,7 @@
 #include "compress/fazy.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -110,9 +111,9 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
-  const unsigned watki =
-      std::min(watkiNaPlik(plik_do_kompresji, bajtowPorcjiKodowania(kody)), kMaksWatkowKodowania);
-  CzytnikKawalkow czytnik(plik_do_kompresji, bajtowPorcjiKodowania(kody));
+  const std::size_t porcja = bajtowPorcjiKodowania(kody);
+  const unsigned watki = std::min(watkiNaPlik(plik_do_kompresji, porcja), kMaksWatkowKodowania);
+  CzytnikKawalkow czytnik(plik_do_kompresji, porcja);
   czytnik.sumuj();
   const bool zakodowane =
       zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
