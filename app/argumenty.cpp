@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/operacje.hpp"
 #include "app/widok.hpp"
 #include "common/kawalki.hpp"
 #include "common/nazwy.hpp"
@@ -12,7 +13,8 @@ namespace zgniotek {
 namespace {
 
 constexpr char kUzycie[] =
-    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz]\n"
+    "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz |\n"
+    "                  --sprawdz]\n"
     "\n"
     "Zgniotek zamienia plik tekstowy na plik ze znakow 0 i 1, kodem Huffmana zbudowanym dla\n"
     "tego pliku, i zapisuje obok slownik kodow; z tej pary odtwarza potem tekst. Program nie\n"
@@ -27,6 +29,11 @@ constexpr char kUzycie[] =
     "  --drzewo  drzewo kodu: galaz 0 przed galezia 1, w lisciach znaki i ich kody\n"
     "  --kroki   budowa kodu runda po rundzie: ktore grupy sie lacza i ktora dostaje 0\n"
     "  --obraz   drzewo kodu jako obraz SVG: zgniotek --obraz > drzewo.svg\n"
+    "\n"
+    "  --sprawdz sprawdza, niczego nie zapisujac, pare plik_po_kompresji.txt i slownik.txt:\n"
+    "            pokazuje kazde uszkodzenie, ktore klawisz 2 pominalby wedlug regul, i konczy\n"
+    "            sie kodem 0 dla poprawnej pary, 1 dla uszkodzonej, 2 gdy pary nie mozna\n"
+    "            odczytac. Klawisz 2 mowi o tych samych uszkodzeniach po zapisaniu tekstu.\n"
     "\n"
     "Wszystkie cztery pliki sa w biezacym folderze. Kazdy tekst wraca bajt w bajt (w Windows\n"
     "z jego konwencjami trybu tekstowego). Pliki sa czytane kawalkami po najwyzej %zu\n"
@@ -50,7 +57,7 @@ bool jest(const char* argument, const char* slowo) {
 // Whether `argument` is one of the words the program answers, alone.
 bool znany(const char* argument) {
   for (const char* slowo :
-       {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--obraz", "--version"}) {
+       {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--obraz", "--sprawdz", "--version"}) {
     if (jest(argument, slowo)) {
       return true;
     }
@@ -76,6 +83,9 @@ int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, 
   }
   if (argc == 2 && jest(argv[1], "--obraz")) {
     return pokazKod(Widok::obraz, wyjscie);
+  }
+  if (argc == 2 && jest(argv[1], "--sprawdz")) {
+    return sprawdz(wyjscie);
   }
   if (argc == 2 && jest(argv[1], "--version")) {
     std::fputs("zgniotek " ZGNIOTEK_WERSJA "\n", wyjscie);

@@ -18,23 +18,41 @@ void kompresuj() {
   zapiszPliki();
 }
 
-void dekompresuj() {
-  // A compression puts its new pair in place in the pair's folders only once this one has
-  // read its pair, so it is always one pair. The output leads to a file of its own.
-  PlikiOperacji pliki({nazwa::slownik, nazwa::plik_po_kompresji}, true,
-                      {nazwa::plik_po_dekompresji});
+namespace {
+
+// Locks the folders of the pair, and of the output where there is one, for reading the pair:
+// a compression puts its new pair in place there only once this run has read its pair, so it
+// is always one pair. False, with the refusal said, where it cannot.
+bool zablokujPare(PlikiOperacji& pliki) {
   std::string odmowa = pliki.odmowa();
   if (odmowa.empty()) {
     odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wspolna);
   }
   if (!odmowa.empty()) {
     zglos(odmowa);
-    return;
+    return false;
   }
-  if (!odczytajSlownik()) {
+  return true;
+}
+
+}  // namespace
+
+void dekompresuj() {
+  // The output leads to a file of its own.
+  PlikiOperacji pliki({nazwa::slownik, nazwa::plik_po_kompresji}, true,
+                      {nazwa::plik_po_dekompresji});
+  if (!zablokujPare(pliki) || !odczytajSlownik()) {
     return;
   }
   zapiszPlik();
+}
+
+int sprawdz(std::FILE* wyjscie) {
+  PlikiOperacji pliki({nazwa::slownik, nazwa::plik_po_kompresji}, true, {});
+  if (!zablokujPare(pliki) || !odczytajSlownik()) {
+    return kParyNieMoznaOdczytac;
+  }
+  return sprawdzPlik(wyjscie);
 }
 
 }  // namespace zgniotek

@@ -79,16 +79,28 @@ std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalo
          " (" + opisBledu(kod) + ").";
 }
 
-std::string liczbaBajtow(std::int64_t ile) {
-  const std::int64_t jednosci = ile % 10;
-  const std::int64_t dziesiatki = ile % 100;
-  const char* rzeczownik = "bajtow";
+FormaLiczby formaLiczby(std::uint64_t ile) {
+  const std::uint64_t jednosci = ile % 10;
+  const std::uint64_t dziesiatki = ile % 100;
   if (ile == 1) {
-    rzeczownik = "bajt";
-  } else if (jednosci >= 2 && jednosci <= 4 && (dziesiatki < 12 || dziesiatki > 14)) {
-    rzeczownik = "bajty";
+    return FormaLiczby::jeden;
   }
-  return std::to_string(ile) + " " + rzeczownik;
+  if (jednosci >= 2 && jednosci <= 4 && (dziesiatki < 12 || dziesiatki > 14)) {
+    return FormaLiczby::kilka;
+  }
+  return FormaLiczby::wiele;
+}
+
+std::string liczba(std::uint64_t ile, const char* jeden, const char* kilka, const char* wiele) {
+  const FormaLiczby forma = formaLiczby(ile);
+  return std::to_string(ile) + " " +
+         (forma == FormaLiczby::jeden   ? jeden
+          : forma == FormaLiczby::kilka ? kilka
+                                        : wiele);
+}
+
+std::string liczbaBajtow(std::int64_t ile) {
+  return liczba(static_cast<std::uint64_t>(ile), "bajt", "bajty", "bajtow");
 }
 
 void zglos(const std::string& linia) {

@@ -34,8 +34,16 @@ std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalo
 // current one): a run that waits for another's lock.
 std::string czekanieNaFolder(const std::string& katalog);
 
-// A number of bytes with the Polish noun in the form the number takes: "1 bajt", "3 bajty",
-// "5 bajtow", "22 bajty".
+// The form Polish words take after a number: `jeden` after 1, `kilka` after 2 to 4 (22 to 24,
+// ...), `wiele` after the others.
+enum class FormaLiczby { jeden, kilka, wiele };
+FormaLiczby formaLiczby(std::uint64_t ile);
+
+// The number and the words in that form: "1 bajt", "3 bajty", "5 bajtow", "12 bajtow",
+// "22 bajty".
+std::string liczba(std::uint64_t ile, const char* jeden, const char* kilka, const char* wiele);
+
+// A number of bytes: "1 bajt", "3 bajty", "5 bajtow", "22 bajty".
 std::string liczbaBajtow(std::int64_t ile);
 
 // Writes one line to the console's error stream, after everything already printed.

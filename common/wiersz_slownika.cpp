@@ -36,4 +36,28 @@ std::int32_t wierszSlownika(std::string_view tresc, Kod& kod) {
   return wartoscZnaku(static_cast<unsigned char>(tresc[0]));
 }
 
+namespace {
+
+bool sameCyfry(std::string_view tresc) {
+  return tresc.find_first_not_of("01") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool wPostaciZapisu(std::string_view tresc) {
+  if (!tresc.empty() && tresc.back() == '\n') {
+    tresc.remove_suffix(1);
+    if (!tresc.empty() && tresc.back() == '\r') {
+      tresc.remove_suffix(1);
+    }
+  }
+  if (tresc.size() < 2) {
+    return false;
+  }
+  if (tresc[1] == '0' || tresc[1] == '1') {
+    return tresc[0] == ' ' && sameCyfry(tresc.substr(1));
+  }
+  return tresc[1] == ' ' && sameCyfry(tresc.substr(2));
+}
+
 }  // namespace zgniotek

@@ -22,4 +22,10 @@ std::string liniaSlownika(std::int32_t wartosc, const char* kod);
 // The character of the line `tresc` (the bytes of a piece); its code goes to `kod`.
 std::int32_t wierszSlownika(std::string_view tresc, Kod& kod);
 
+// Whether the line `tresc` has the form a compression writes: a character, a space and only
+// 0s and 1s, or for the line feed's row a space and only 0s and 1s; a line feed may end it,
+// after a carriage return too. A line of any other form still reads as wierszSlownika() says,
+// but it was edited.
+bool wPostaciZapisu(std::string_view tresc);
+
 }  // namespace zgniotek

@@ -342,6 +342,8 @@ void dekodujWiele(const Tablica& t, std::array<Strumien, N>& s) {
 struct Podzial {
   std::array<Strumien, kStrumieni> strumienie;
   std::array<char*, kStrumieni> poczatki;  // where each writes its first character
+  std::uint64_t cyfr;                      // code characters in the part
+  bool inne;                               // a byte other than them and line feeds
 };
 
 }  // namespace
@@ -360,6 +362,8 @@ Dekoder::Dekoder(const TablicaDekodowania& tablica) : tablica_(tablica) {}
 Dekoder::~Dekoder() = default;
 
 char* Dekoder::dekoduj(std::string_view tresc, char* wyjscie) {
+  cyfr_ = 0;
+  inne_ = false;
   char* const koniec =
       tablica_.pusteKody() ? dekodujBajtami(tresc, wyjscie) : dekodujBity(tresc, wyjscie);
   assert(koniec == nullptr || static_cast<std::size_t>(koniec - wyjscie) + kNadmiarSkoku <=
@@ -372,6 +376,7 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
   for (const char c : tresc) {
     const std::string* napis = nullptr;
     if (c == '0' || c == '1') {
+      ++cyfr_;
       const std::int32_t wiersz = tablica_.krok(slowo_, c - '0');
       if (wiersz == kPrzepelnienie) {
         return nullptr;
@@ -379,8 +384,11 @@ char* Dekoder::dekodujBajtami(std::string_view tresc, char* wyjscie) {
       if (wiersz != kBrak) {
         napis = &tablica_.wyjscie(wiersz);
       }
-    } else if (slowo_.dlugosc == 0) {
-      napis = &tablica_.poPustym();
+    } else {
+      inne_ = inne_ || c != '\n';
+      if (slowo_.dlugosc == 0) {
+        napis = &tablica_.poPustym();
+      }
     }
     if (napis != nullptr) {
       // Bytes of the text, not a string: no terminator follows them.
@@ -408,12 +416,11 @@ Podzial podziel(std::string_view czesc, Bity& bity, char* na_bok, char* wyjscie)
       do_ = lf == std::string_view::npos ? czesc.size() : lf + 1;
     }
     p.poczatki[k] = k == 0 ? wyjscie : na_bok + od;
-    p.strumienie[k] = {bity[k].data(),
-                       spakuj(czesc.substr(od, do_ - od), bity[k].data()),
-                       0,
-                       p.poczatki[k],
-                       Tablica::kPuste,
-                       p.poczatki[k] + (do_ - od)};
+    const Spakowane spakowane = spakuj(czesc.substr(od, do_ - od), bity[k].data());
+    p.cyfr += spakowane.bitow;
+    p.inne = p.inne || spakowane.inne;
+    p.strumienie[k] = {bity[k].data(), spakowane.bitow, 0,
+                       p.poczatki[k],  Tablica::kPuste, p.poczatki[k] + (do_ - od)};
     od = do_;
   }
   return p;
@@ -468,6 +475,8 @@ char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
     const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
     tresc.remove_prefix(czesc.size());
     Podzial p = podziel(czesc, zapas_->bity, zapas_->na_bok.data(), wyjscie);
+    cyfr_ += p.cyfr;
+    inne_ = inne_ || p.inne;
     p.strumienie[0].slowo = slowo_;
     dekodujWiele(tablica_, p.strumienie);
     wyjscie = zszyj(tablica_, p, slowo_);
@@ -478,16 +487,19 @@ char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
   return wyjscie;
 }
 
-Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
-  Dekodowanie wynik = Dekodowanie::gotowe;
+WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
+  WynikDekodowania wynik{Dekodowanie::gotowe, {}};
   kazdyKrok(czytnik, dekoder.tablica().bajtowNaKrok(), [&](std::string_view dane) {
     char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
     if (koniec == nullptr) {
-      wynik = Dekodowanie::nie_pasuje;
+      wynik.koniec = Dekodowanie::nie_pasuje;
     } else if (!bufor.dalej(koniec)) {
-      wynik = Dekodowanie::blad_zapisu;
+      wynik.koniec = Dekodowanie::blad_zapisu;
+    } else {
+      wynik.slady.dodaj(dane, dekoder.cyfr(), !dekoder.inne(),
+                        static_cast<std::uint64_t>(dekoder.zebrane()));
     }
-    return wynik == Dekodowanie::gotowe;
+    return wynik.koniec == Dekodowanie::gotowe;
   });
   return wynik;
 }
@@ -503,6 +515,8 @@ struct PorcjaDekodowania {
   std::size_t zapisane = 0;    // bytes of it
   bool przepelnienie = false;  // the accumulator overflowed
   Slowo koniec{};              // the accumulator after the run
+  std::uint64_t cyfr = 0;      // code characters in the run
+  bool inne = false;           // a byte other than them and line feeds
   std::unique_ptr<Dekoder> dekoder;
 };
 
@@ -519,13 +533,15 @@ void dekodujPorcje(const TablicaDekodowania& tablica, PorcjaDekodowania& p, Slow
   p.przepelnienie = wyjscie == nullptr;
   p.zapisane = p.przepelnienie ? 0 : static_cast<std::size_t>(wyjscie - od);
   p.koniec = p.dekoder->stan();
+  p.cyfr = p.dekoder->cyfr();
+  p.inne = p.dekoder->inne();
 }
 
 }  // namespace
 
-Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
-                            unsigned watki, BuforZapisu& bufor,
-                            const std::function<void()>& czekajac) {
+WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
+                                 unsigned watki, BuforZapisu& bufor,
+                                 const std::function<void()>& czekajac) {
   // Empty codes may write kMaksZnakow bytes for one byte: their runs are decoded step by step
   // into the buffer, on this thread, so that no slot holds a run's worst case.
   if (tablica.pusteKody()) {
@@ -535,7 +551,7 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
   // A slot for each thread.
   std::vector<PorcjaDekodowania> porcje(std::max(watki, 1u));
   Slowo stan = TablicaDekodowania::kPuste;  // the accumulator after the runs handed on
-  Dekodowanie wynik = Dekodowanie::gotowe;
+  WynikDekodowania wynik{Dekodowanie::gotowe, {}};
   poBlokach(
       czytnik, porcje,
       [&](PorcjaDekodowania& p) {
@@ -549,13 +565,14 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& 
         if (!zgadniecieStoi(stan, !p.przepelnienie)) {
           dekodujPorcje(tablica, p, stan);
           if (p.przepelnienie) {
-            wynik = Dekodowanie::nie_pasuje;
+            wynik.koniec = Dekodowanie::nie_pasuje;
             return false;
           }
         }
         stan = p.koniec;
+        wynik.slady.dodaj(p.dane, p.cyfr, !p.inne, static_cast<std::uint64_t>(stan.dlugosc));
         if (!bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane)) {
-          wynik = Dekodowanie::blad_zapisu;
+          wynik.koniec = Dekodowanie::blad_zapisu;
           return false;
         }
         return true;

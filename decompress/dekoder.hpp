@@ -28,6 +28,7 @@
 #include "common/bufor.hpp"
 #include "common/kawalki.hpp"
 #include "common/tabele.hpp"
+#include "decompress/uszkodzenia.hpp"
 
 namespace zgniotek {
 
@@ -161,6 +162,10 @@ class Dekoder {
 
   // Code characters in the accumulator, waiting for a match.
   int zebrane() const { return slowo_.dlugosc; }
+  // Of the bytes of the last dekoduj(): how many were code characters, and whether any other
+  // was not a line feed.
+  std::uint64_t cyfr() const { return cyfr_; }
+  bool inne() const { return inne_; }
   // The accumulator, and setting it: where decoding goes on from.
   TablicaDekodowania::Slowo stan() const { return slowo_; }
   void zacznijOd(TablicaDekodowania::Slowo slowo) { slowo_ = slowo; }
@@ -173,6 +178,8 @@ class Dekoder {
 
   const TablicaDekodowania& tablica_;
   TablicaDekodowania::Slowo slowo_ = TablicaDekodowania::kPuste;
+  std::uint64_t cyfr_ = 0;
+  bool inne_ = false;
   std::unique_ptr<Zapas> zapas_;  // the bitwise decoding's working room, made on first use
 };
 
@@ -183,10 +190,17 @@ enum class Dekodowanie {
   blad_zapisu  // the output buffer could not write
 };
 
+// How decoding a whole compressed file ended, and the traces of its damage (complete where
+// it ended `gotowe`).
+struct WynikDekodowania {
+  Dekodowanie koniec;
+  SladyPliku slady;
+};
+
 // Decodes every piece that `czytnik` reads into `bufor`, which has room for
 // dekoder.tablica().najwiecejNaKrok() bytes a step. The buffer's rest is the caller's to
 // write.
-Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
+WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor);
 
 // The same on `watki` threads, with the same bytes and the same outcome: the runs of pieces
 // that `czytnik` gives are decoded side by side, each from an empty accumulator, and handed
@@ -195,8 +209,8 @@ Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZap
 // from that accumulator. A dictionary with empty codes, where one byte may write kMaksZnakow, is
 // decoded on one thread. `bufor` has room for tablica.najwiecejNaKrok() bytes a step. Meanwhile the
 // calling thread calls `czekajac()` now and then.
-Dekodowanie dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
-                            unsigned watki, BuforZapisu& bufor,
-                            const std::function<void()>& czekajac = {});
+WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowania& tablica,
+                                 unsigned watki, BuforZapisu& bufor,
+                                 const std::function<void()>& czekajac = {});
 
 }  // namespace zgniotek

@@ -19,9 +19,9 @@ namespace {
 // Bytes looked at in one step of packing.
 constexpr unsigned kZnakowNaZbior = 32;
 
-// Which of the sixteen bytes at `p` are code characters, and their lowest bits: one bit per
-// byte, the first byte in the lowest bit.
-void maskiSzesnastu(const char* p, std::uint32_t& wazne, std::uint32_t& bity) {
+// Which of the sixteen bytes at `p` are code characters, their lowest bits, and which are
+// line feeds: one bit per byte, the first byte in the lowest bit.
+void maskiSzesnastu(const char* p, std::uint32_t& wazne, std::uint32_t& bity, std::uint32_t& lf) {
 #if defined(__SSE2__) || defined(_M_X64)
   // '0' is 0x30 and '1' is 0x31: no other byte is 0x30 without its lowest bit. The lowest
   // bit of each byte, moved to the top of the byte, gives its bit in the movemask.
@@ -30,27 +30,34 @@ void maskiSzesnastu(const char* p, std::uint32_t& wazne, std::uint32_t& bity) {
                                      _mm_set1_epi8(0x30));
   wazne = static_cast<std::uint32_t>(_mm_movemask_epi8(kod));
   bity = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi64(bajty, 7)));
+  lf = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bajty, _mm_set1_epi8('\n'))));
 #else
   wazne = 0;
   bity = 0;
+  lf = 0;
   for (unsigned i = 0; i < 16; ++i) {
     wazne |= (p[i] == '0' || p[i] == '1' ? 1u : 0u) << i;
     bity |= static_cast<std::uint32_t>(p[i] & 1) << i;
+    lf |= (p[i] == '\n' ? 1u : 0u) << i;
   }
 #endif
 }
 
 // The code characters among the kZnakowNaZbior bytes at `p`, as bits: the first one in the
-// lowest bit. Returns how many there are; every other byte is skipped. It is a bit
-// extraction (BMI2's pext) by hand, fast for the usual one line feed in a step.
-unsigned zbierz(const char* p, std::uint64_t& bity) {
+// lowest bit. Returns how many there are; every other byte is skipped, and those that are not
+// line feeds are added to `obce` as bits. It is a bit extraction (BMI2's pext) by hand, fast
+// for the usual one line feed in a step.
+unsigned zbierz(const char* p, std::uint64_t& bity, std::uint64_t& obce) {
   std::uint32_t wazne_0 = 0;
   std::uint32_t bity_0 = 0;
+  std::uint32_t lf_0 = 0;
   std::uint32_t wazne_1 = 0;
   std::uint32_t bity_1 = 0;
-  maskiSzesnastu(p, wazne_0, bity_0);
-  maskiSzesnastu(p + 16, wazne_1, bity_1);
+  std::uint32_t lf_1 = 0;
+  maskiSzesnastu(p, wazne_0, bity_0, lf_0);
+  maskiSzesnastu(p + 16, wazne_1, bity_1, lf_1);
   std::uint64_t inne = ~(std::uint64_t{wazne_0} | std::uint64_t{wazne_1} << 16) & 0xFFFFFFFF;
+  obce |= inne & ~(std::uint64_t{lf_0} | std::uint64_t{lf_1} << 16);
   bity = std::uint64_t{bity_0} | std::uint64_t{bity_1} << 16;
   // Most often at most one byte is something else (a line feed): its bit goes without a
   // branch, and the bits above it move down one place.
@@ -94,12 +101,14 @@ class Pakunek {
     w_rejestrze_ = razem & 7;
   }
 
-  // Appends the code characters of the bytes from `p` to `koniec` one by one; returns the
-  // number of bits in all.
-  std::size_t dokoncz(const char* p, const char* koniec) {
+  // Appends the code characters of the bytes from `p` to `koniec` one by one, and a bit to
+  // `obce` for any other byte but a line feed; returns the number of bits in all.
+  std::size_t dokoncz(const char* p, const char* koniec, std::uint64_t& obce) {
     for (; p != koniec; ++p) {
       if (*p == '0' || *p == '1') {
         dopisz(static_cast<std::uint64_t>(*p & 1), 1);
+      } else if (*p != '\n') {
+        obce |= 1;
       }
     }
     zapisz64(bity_, rejestr_);
@@ -115,13 +124,17 @@ class Pakunek {
 
 #ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
 // The code characters among the 32 bytes at `p`, as bits, the first in the lowest bit;
-// returns how many there are. The bits of the other bytes are taken out in one instruction.
+// returns how many there are, and adds the other bytes but line feeds to `obce` as bits. The
+// bits of the other bytes are taken out in one instruction.
 __attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzAvx2Bmi2(const char* p,
-                                                                    std::uint64_t& bity) {
+                                                                    std::uint64_t& bity,
+                                                                    std::uint64_t& obce) {
   const __m256i bajty = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i kod = _mm256_cmpeq_epi8(
       _mm256_and_si256(bajty, _mm256_set1_epi8(static_cast<char>(0xFE))), _mm256_set1_epi8(0x30));
+  const __m256i lf = _mm256_cmpeq_epi8(bajty, _mm256_set1_epi8('\n'));
   const auto wazne = static_cast<std::uint32_t>(_mm256_movemask_epi8(kod));
+  obce |= ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(kod, lf)));
   const auto wszystkie =
       static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi64(bajty, 7)));
   bity = _pext_u32(wszystkie, wazne);
@@ -129,12 +142,15 @@ __attribute__((target("avx2,bmi2,popcnt"))) unsigned zbierzAvx2Bmi2(const char* 
 }
 
 // The code characters among the 64 bytes at `p`, as bits, the first in the lowest bit;
-// returns how many there are. The comparisons give their masks straight.
+// returns how many there are, and adds the other bytes but line feeds to `obce` as bits. The
+// comparisons give their masks straight.
 __attribute__((target("avx512f,avx512bw,bmi2,popcnt"))) unsigned zbierzAvx512(const char* p,
-                                                                              std::uint64_t& bity) {
+                                                                              std::uint64_t& bity,
+                                                                              std::uint64_t& obce) {
   const __m512i bajty = _mm512_loadu_si512(p);
   const std::uint64_t wazne = _mm512_cmpeq_epi8_mask(
       _mm512_and_si512(bajty, _mm512_set1_epi8(static_cast<char>(0xFE))), _mm512_set1_epi8(0x30));
+  obce |= ~(wazne | _mm512_cmpeq_epi8_mask(bajty, _mm512_set1_epi8('\n')));
   bity = _pext_u64(_mm512_test_epi8_mask(bajty, _mm512_set1_epi8(1)), wazne);
   return static_cast<unsigned>(std::popcount(wazne));
 }
@@ -145,13 +161,14 @@ __attribute__((target("avx512f,avx512bw,bmi2,popcnt"))) unsigned zbierzAvx512(co
 // wider than kZnakowNaZbior, one of kZnakowNaZbior through `zbierzPol`, then byte by byte.
 // Inlined into each caller, so that it is compiled for the caller's instructions.
 template <unsigned kKrok, auto zbierzKrok, auto zbierzPol>
-[[gnu::always_inline]] inline std::size_t pakujKrokami(std::string_view znaki, std::uint8_t* bity) {
+[[gnu::always_inline]] inline Spakowane pakujKrokami(std::string_view znaki, std::uint8_t* bity) {
   Pakunek pakunek(bity);
   const char* p = znaki.data();
   const char* const koniec = p + znaki.size();
+  std::uint64_t obce = 0;
   for (; koniec - p >= kKrok; p += kKrok) {
     std::uint64_t nowe = 0;
-    const unsigned ile = zbierzKrok(p, nowe);
+    const unsigned ile = zbierzKrok(p, nowe, obce);
     if constexpr (kKrok > kZnakowNaZbior) {
       pakunek.dopiszDo64(nowe, ile);
     } else {
@@ -161,27 +178,28 @@ template <unsigned kKrok, auto zbierzKrok, auto zbierzPol>
   if constexpr (kKrok > kZnakowNaZbior) {
     if (koniec - p >= kZnakowNaZbior) {
       std::uint64_t nowe = 0;
-      const unsigned ile = zbierzPol(p, nowe);
+      const unsigned ile = zbierzPol(p, nowe, obce);
       pakunek.dopisz(nowe, ile);
       p += kZnakowNaZbior;
     }
   }
-  return pakunek.dokoncz(p, koniec);
+  const std::size_t bitow = pakunek.dokoncz(p, koniec, obce);
+  return {bitow, obce != 0};
 }
 
 }  // namespace
 
-std::size_t spakujZwykle(std::string_view znaki, std::uint8_t* bity) {
+Spakowane spakujZwykle(std::string_view znaki, std::uint8_t* bity) {
   return pakujKrokami<kZnakowNaZbior, zbierz, zbierz>(znaki, bity);
 }
 
 #ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
-__attribute__((target("avx2,bmi2,popcnt"))) std::size_t spakujAvx2Bmi2(std::string_view znaki,
-                                                                       std::uint8_t* bity) {
+__attribute__((target("avx2,bmi2,popcnt"))) Spakowane spakujAvx2Bmi2(std::string_view znaki,
+                                                                     std::uint8_t* bity) {
   return pakujKrokami<kZnakowNaZbior, zbierzAvx2Bmi2, zbierzAvx2Bmi2>(znaki, bity);
 }
 
-__attribute__((target("avx512f,avx512bw,avx2,bmi2,popcnt"))) std::size_t spakujAvx512(
+__attribute__((target("avx512f,avx512bw,avx2,bmi2,popcnt"))) Spakowane spakujAvx512(
     std::string_view znaki, std::uint8_t* bity) {
   return pakujKrokami<2 * kZnakowNaZbior, zbierzAvx512, zbierzAvx2Bmi2>(znaki, bity);  // 64 bytes
 }
@@ -214,7 +232,7 @@ bool szybkaEkstrakcjaBitow() {
 }
 #endif
 
-std::size_t spakuj(std::string_view znaki, std::uint8_t* bity) {
+Spakowane spakuj(std::string_view znaki, std::uint8_t* bity) {
 #ifdef ZGNIOTEK_PAKOWANIE_SZEROKIE
   // The packing for this machine, chosen once.
   static const auto pakuj = [] {

@@ -37,15 +37,24 @@ inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
   }
 }
 
+// What a packing gives: the number of bits, and whether any byte it skipped was other than a
+// line feed (a carriage return, or anything a compression never writes).
+struct Spakowane {
+  std::size_t bitow;
+  bool inne;
+
+  bool operator==(const Spakowane&) const = default;
+};
+
 // Packs the code characters ('0' and '1') of `znaki` into `bity`, the first in the lowest bit
-// of the first byte, and skips every other byte. Returns the number of bits. `bity` has room
-// for znaki.size() / 8 + 1 + kZapasBitow bytes; those after the bits are written too.
-std::size_t spakuj(std::string_view znaki, std::uint8_t* bity);
+// of the first byte, and skips every other byte. `bity` has room for znaki.size() / 8 + 1 +
+// kZapasBitow bytes; those after the bits are written too.
+Spakowane spakuj(std::string_view znaki, std::uint8_t* bity);
 
 // The same, 32 bytes a step, with SSE2 where the compiler has it (always on x86-64) and by
 // hand elsewhere, the other bytes' bits taken out by hand: a line feed among them goes
 // without a branch, any more with one.
-std::size_t spakujZwykle(std::string_view znaki, std::uint8_t* bity);
+Spakowane spakujZwykle(std::string_view znaki, std::uint8_t* bity);
 
 // The wide packings need the compiler's per-function targets and its CPU checks (x86-64).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -53,11 +62,11 @@ std::size_t spakujZwykle(std::string_view znaki, std::uint8_t* bity);
 
 // The same, 32 bytes a step with AVX2, the other bytes' bits taken out by one BMI2 bit
 // extraction (pext), whatever bytes are among them; only where maAvx2Bmi2().
-std::size_t spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity);
+Spakowane spakujAvx2Bmi2(std::string_view znaki, std::uint8_t* bity);
 
 // The same, 64 bytes a step with AVX-512, whose byte comparisons give their masks straight,
 // the other bytes' bits taken out by one 64-bit extraction; only where maAvx512().
-std::size_t spakujAvx512(std::string_view znaki, std::uint8_t* bity);
+Spakowane spakujAvx512(std::string_view znaki, std::uint8_t* bity);
 
 // Whether this machine has AVX-512 with its byte instructions, and AVX2 and BMI2.
 bool maAvx512();

@@ -8,11 +8,13 @@
 
 #include "common/kawalki.hpp"
 #include "common/tabele.hpp"
+#include "decompress/uszkodzenia.hpp"
 
 namespace zgniotek {
 
-// Fills the rows of `t` from the pieces of a dictionary. False, with no row past the
-// kMaksZnakow-th stored, when the dictionary has more pieces than the tables have rows.
-bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t);
+// Fills the rows of `t` from the pieces of a dictionary, and `miejsca` with the line of each
+// and whether it has a compression's form. False, with no row past the kMaksZnakow-th stored,
+// when the dictionary has more pieces than the tables have rows.
+bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t, MiejscaWierszy& miejsca);
 
 }  // namespace zgniotek

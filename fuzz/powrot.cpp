@@ -1,5 +1,5 @@
 // A round trip on any bytes: the census, the codes, the compressed file and the dictionary,
-// read back and decoded, give the input again, byte for byte.
+// read back and decoded, give the input again, byte for byte, and no damage is found.
 //
 // Input: one byte for the block size of the readers and the threads, then the file.
 
@@ -18,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
 
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);
-  fuzz::wymagaj(wczytajSlownik(czytnik, *t));
+  MiejscaWierszy miejsca;
+  fuzz::wymagaj(wczytajSlownik(czytnik, *t, miejsca));
   fuzz::wymagaj(t->ilosc_znakow == para.tabele->ilosc_znakow);
-  fuzz::wymagaj(fuzz::zdekoduj(*t, para.skompresowany, blok, watki, wszedzie) == plik);
+  const test::Dekompresja wynik = test::zdekoduj(*t, para.skompresowany, blok, watki, wszedzie);
+  fuzz::wymagaj(wynik.koniec == Dekodowanie::gotowe && wynik.dokonczona && wynik.tekst == plik);
+  // A pair as a compression writes it has no damage.
+  Uszkodzenia u = uszkodzeniaSlownika(*t, miejsca);
+  wynik.slady.dopisz(u);
+  fuzz::wymagaj(!u.sa());
   return 0;
 }

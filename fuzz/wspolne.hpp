@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/bufor.hpp"
 #include "common/kawalki.hpp"
@@ -38,18 +36,6 @@ inline test::PlikiKompresji skompresuj(const std::string& plik, std::size_t blok
   wymagaj(pliki.zapisane);
   wymagaj(pliki.bez_wiersza == 0);
   return pliki;
-}
-
-// Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes (at any
-// offset, with `wszedzie`), on `watki` threads; nullopt when it does not belong to them.
-inline std::optional<std::string> zdekoduj(const Tabele& t, const std::string& skompresowany,
-                                           std::size_t blok, unsigned watki, bool wszedzie) {
-  test::Dekompresja wynik = test::zdekoduj(t, skompresowany, blok, watki, wszedzie);
-  wymagaj(wynik.koniec != Dekodowanie::blad_zapisu && wynik.dokonczona);
-  if (wynik.koniec == Dekodowanie::nie_pasuje) {
-    return std::nullopt;
-  }
-  return std::move(wynik.tekst);
 }
 
 // Threads from the same byte of the input as the block size: 1, 2, 3 or 8, so that every

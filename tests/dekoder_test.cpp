@@ -24,7 +24,8 @@ const Wynik kNiePasuje = std::nullopt;
 std::unique_ptr<Tabele> slownikZTekstu(const std::string& tekst) {
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(tekst));
-  EXPECT_TRUE(wczytajSlownik(czytnik, *t));
+  MiejscaWierszy miejsca;
+  EXPECT_TRUE(wczytajSlownik(czytnik, *t, miejsca));
   return t;
 }
 
@@ -260,12 +261,16 @@ TEST(Dekodowanie, TekstWracaZKodowKompresji) {
 }
 
 // The whole file decoded on `watki` threads, read in blocks of `blok` bytes (at any offset,
-// with `wszedzie`): its outcome, and its text when it is whole.
+// with `wszedzie`): its outcome, and its text when it is whole; and into `slady` what the
+// decoding found of the file's damage.
 Wynik dekodujWatkami(const Tabele& t, const std::string& skompresowany, unsigned watki,
-                     std::size_t blok, bool wszedzie) {
+                     std::size_t blok, bool wszedzie, Uszkodzenia* slady = nullptr) {
   const test::Dekompresja d = test::zdekoduj(t, skompresowany, blok, watki, wszedzie);
   EXPECT_TRUE(d.dokonczona);
   EXPECT_NE(d.koniec, Dekodowanie::blad_zapisu);
+  if (slady != nullptr) {
+    d.slady.dopisz(*slady);
+  }
   return d.koniec == Dekodowanie::gotowe ? Wynik(d.tekst) : kNiePasuje;
 }
 
@@ -320,6 +325,77 @@ TEST(Dekodowanie, WatkiDajaToCoRegula) {
   }
   EXPECT_GT(przepelnien, 10);
   EXPECT_GT(lf_w_kodzie, 1000);
+}
+
+// A compression's codes, which every stream of bits decodes without overflow, over a file
+// edited by hand: bytes other than 0 and 1 anywhere, carriage returns (no damage), line feeds
+// inside codes, and the first digits of a code at the end. On any number of threads, in
+// blocks of any size, reading at any offset or in turn, the decoding finds the damage the
+// rule meets byte by byte: how many bytes other than 0, 1 and line ends, the line and column
+// of the first, and the digits left at the end with the line of the first. Some dictionaries
+// have a row without a code, which decodes byte by byte on one thread.
+TEST(Dekodowanie, SladyUszkodzenJakWzorzec) {
+  std::mt19937_64 losuj(3131);
+  int z_obcymi = 0;
+  int z_reszta = 0;
+  for (int proba = 0; proba < 300; ++proba) {
+    const int wierszy = std::uniform_int_distribution<int>(2, 40)(losuj);
+    auto t = test::noweTabele();
+    for (int k = 0; k < wierszy; ++k) {
+      t->znaki[static_cast<std::size_t>(k)] = {'A' + k,
+                                               1 + static_cast<std::int64_t>(losuj() % 50)};
+    }
+    t->ilosc_znakow = wierszy;
+    utworzKody(*t);
+    if (proba % 10 == 0) {
+      t->slownik[static_cast<std::size_t>(losuj() % static_cast<std::uint64_t>(wierszy))][0] = '\0';
+    }
+    const std::string inne("x2\0\r\r \xC5", 7);
+    std::string skompresowany;
+    const std::size_t kodow = losuj() % 3000;
+    const bool z_uszkodzeniami = proba % 4 != 0;
+    for (std::size_t i = 0; i < kodow; ++i) {
+      std::string kod = t->slownik[losuj() % static_cast<std::uint64_t>(wierszy)].data();
+      if (z_uszkodzeniami && losuj() % 200 == 0) {
+        kod.insert(losuj() % (kod.size() + 1), 1, inne[losuj() % inne.size()]);
+      }
+      if (losuj() % 300 == 0) {
+        kod.insert(losuj() % (kod.size() + 1), 1, '\n');
+      }
+      skompresowany += kod;
+      if (losuj() % 20 == 0) {
+        skompresowany += losuj() % 4 == 0 ? "\r\n" : "\n";
+      }
+    }
+    if (z_uszkodzeniami && losuj() % 2 == 0) {
+      const std::string kod = t->slownik[losuj() % static_cast<std::uint64_t>(wierszy)].data();
+      skompresowany += kod.substr(0, kod.size() - 1) + (losuj() % 2 == 0 ? "\n" : "");
+    }
+    const std::optional<Uszkodzenia> wzorzec = test::uszkodzeniaPlikuWzorcowo(*t, skompresowany);
+    ASSERT_TRUE(wzorzec) << "proba " << proba;
+    z_obcymi += wzorzec->obce.ile != 0 ? 1 : 0;
+    z_reszta += wzorzec->reszta.cyfr != 0 ? 1 : 0;
+    const std::size_t blok = 1 + losuj() % 3000;
+    for (const bool wszedzie : {false, true}) {
+      for (const unsigned watki : {1u, 2u, 3u, 8u}) {
+        Uszkodzenia slady;
+        ASSERT_EQ(dekodujWatkami(*t, skompresowany, watki, blok, wszedzie, &slady),
+                  test::dekodujWzorcowo(*t, skompresowany));
+        const auto gdzie = [&] {
+          return "proba " + std::to_string(proba) + ", " + std::to_string(watki) +
+                 " threads, blocks of " + std::to_string(blok) +
+                 (wszedzie ? ", read at any offset" : ", read in turn");
+        };
+        ASSERT_EQ(slady.obce, wzorzec->obce) << gdzie();
+        ASSERT_EQ(slady.reszta, wzorzec->reszta) << gdzie();
+      }
+    }
+  }
+  // Files with and without each kind of damage.
+  EXPECT_GT(z_obcymi, 50);
+  EXPECT_LT(z_obcymi, 250);
+  EXPECT_GT(z_reszta, 50);
+  EXPECT_LT(z_reszta, 250);
 }
 
 // A run that overflows by itself, after runs that ended on a whole code: decoded from an

@@ -5,36 +5,42 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zgniotek {
 namespace {
 
-using FunkcjaPakowania = std::size_t (*)(std::string_view, std::uint8_t*);
+using FunkcjaPakowania = Spakowane (*)(std::string_view, std::uint8_t*);
 
-// The code characters of `znaki` as '0' and '1', read back from the packed bits of `pakuj`;
-// also checks the room the packing may write in.
-std::string spakowane(FunkcjaPakowania pakuj, std::string_view znaki) {
+// The code characters of `znaki` as '0' and '1', read back from the packed bits of `pakuj`,
+// and whether it saw another byte than a line feed; also checks the room the packing may
+// write in.
+std::pair<std::string, bool> spakowane(FunkcjaPakowania pakuj, std::string_view znaki) {
   const std::size_t miejsce = znaki.size() / 8 + 1 + kZapasBitow;
   std::vector<std::uint8_t> bity(miejsce + 1, 0xA5);
-  const std::size_t ile = pakuj(znaki, bity.data());
+  const Spakowane wynik = pakuj(znaki, bity.data());
   EXPECT_EQ(bity[miejsce], 0xA5) << "written past the room";
-  std::string wynik;
-  for (std::size_t i = 0; i < ile; ++i) {
-    wynik += (bity[i / 8] >> (i % 8)) & 1 ? '1' : '0';
+  std::string kod;
+  for (std::size_t i = 0; i < wynik.bitow; ++i) {
+    kod += (bity[i / 8] >> (i % 8)) & 1 ? '1' : '0';
   }
-  return wynik;
+  return {kod, wynik.inne};
 }
 
-// Just the bytes '0' and '1' of `znaki`, in order.
-std::string kodoweZnaki(std::string_view znaki) {
-  std::string wynik;
+// Just the bytes '0' and '1' of `znaki`, in order, and whether another byte than them and the
+// line feed is among them.
+std::pair<std::string, bool> kodoweZnaki(std::string_view znaki) {
+  std::string kod;
+  bool inne = false;
   for (const char c : znaki) {
     if (c == '0' || c == '1') {
-      wynik += c;
+      kod += c;
+    } else {
+      inne = inne || c != '\n';
     }
   }
-  return wynik;
+  return {kod, inne};
 }
 
 struct Pakowacz {
@@ -54,7 +60,8 @@ bool zawsze() {
 class Pakowanie : public testing::TestWithParam<Pakowacz> {};
 
 // Every byte but '0' and '1' is skipped, wherever it falls among the 32 or 64 bytes of a step:
-// line feeds one or many, NUL, CR, and bytes that differ from '0' and '1' in one bit only.
+// line feeds one or many, NUL, CR, and bytes that differ from '0' and '1' in one bit only;
+// any of them but the line feed is told, in a step or in the bytes after the last step.
 // Each packing is tried wherever the machine has its instructions, whichever one spakuj()
 // prefers.
 TEST_P(Pakowanie, TylkoZnakiKodu) {
@@ -71,7 +78,10 @@ TEST_P(Pakowanie, TylkoZnakiKodu) {
                                      "10\n01",
                                      std::string(31, '1') + "\n",
                                      std::string(32, '0'),
-                                     std::string(64, '\n') + "1"};
+                                     std::string(64, '\n') + "1",
+                                     std::string(64, '1') + "\r",
+                                     "\r" + std::string(64, '1'),
+                                     std::string(31, '0') + "2" + std::string(32, '0')};
   for (int proba = 0; proba < 2000; ++proba) {
     std::string znaki;
     const std::size_t innych_na_sto = losuj() % 4 == 0 ? 50 : losuj() % 6;

@@ -71,11 +71,13 @@ TEST_P(ArgumentyProgramu, OdpowiedzBezMenu) {
 INSTANTIATE_TEST_SUITE_P(
     Wiersz, ArgumentyProgramu,
     testing::Values(
-        Argumenty{"pomoc",
-                  {"--help"},
-                  0,
-                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz]",
-                  nullptr},
+        Argumenty{
+            "pomoc",
+            {"--help"},
+            0,
+            "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz |\n"
+            "                  --sprawdz]",
+            nullptr},
         // The code of the input shown, and no file written.
         Argumenty{"tabela",
                   {"--tabela"},
@@ -94,11 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The tree as a picture, and no file written.
         Argumenty{
             "obraz", {"--obraz"}, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", nullptr},
-        Argumenty{"pomoc_krotko",
-                  {"-h"},
-                  0,
-                  "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz]",
-                  nullptr},
+        Argumenty{
+            "pomoc_krotko",
+            {"-h"},
+            0,
+            "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz |\n"
+            "                  --sprawdz]",
+            nullptr},
         Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", nullptr},
         Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", "plik.txt"},
         Argumenty{"pusty", {""}, 2, "", ""},

@@ -10,10 +10,12 @@
 namespace zgniotek {
 namespace {
 
-std::unique_ptr<Tabele> wczytane(const std::string& tekst, bool& miesci_sie) {
+std::unique_ptr<Tabele> wczytane(const std::string& tekst, bool& miesci_sie,
+                                 MiejscaWierszy* miejsca = nullptr) {
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(tekst, 7), 16);
-  miesci_sie = wczytajSlownik(czytnik, *t);
+  MiejscaWierszy tutaj;
+  miesci_sie = wczytajSlownik(czytnik, *t, miejsca != nullptr ? *miejsca : tutaj);
   return t;
 }
 
@@ -37,15 +39,22 @@ TEST(WczytajSlownik, WierszeWKolejnosciLinii) {
 }
 
 // Every piece makes a row: one that begins with NUL (the NUL character), each part of a long
-// line, an empty line.
+// line, an empty line. Each row knows its line, the parts of the long one sharing theirs,
+// and whether the line has the form a compression writes.
 TEST(WczytajSlownik, KazdyKawalekToWiersz) {
   bool miesci_sie = false;
+  MiejscaWierszy miejsca;
   const std::string dluga = "x " + std::string(1200, '0') + "\n";
-  const auto t = wczytane(std::string("\0a 1\n", 5) + dluga + "\nz 1", miesci_sie);
+  const auto t =
+      wczytane(std::string("\0a 1\n", 5) + dluga + "\nz 1\n 10\r\n", miesci_sie, &miejsca);
   EXPECT_TRUE(miesci_sie);
-  EXPECT_EQ(wartosci(*t), (std::vector<std::int32_t>{0, 'x', '\n', '\n', 'z'}));
-  EXPECT_EQ(test::kody(*t),
-            (std::vector<std::string>{"1", std::string(997, '0'), std::string(202, '0'), "", "1"}));
+  EXPECT_EQ(wartosci(*t), (std::vector<std::int32_t>{0, 'x', '\n', '\n', 'z', '\n'}));
+  EXPECT_EQ(test::kody(*t), (std::vector<std::string>{"1", std::string(997, '0'),
+                                                      std::string(202, '0'), "", "1", "10"}));
+  const std::vector<std::uint32_t> linie(miejsca.linia.begin(), miejsca.linia.begin() + 6);
+  EXPECT_EQ(linie, (std::vector<std::uint32_t>{1, 2, 2, 3, 4, 5}));
+  const std::vector<bool> w_postaci(miejsca.w_postaci.begin(), miejsca.w_postaci.begin() + 6);
+  EXPECT_EQ(w_postaci, (std::vector<bool>{false, true, false, false, true, true}));
 }
 
 TEST(WczytajSlownik, PustySlownik) {

@@ -78,6 +78,7 @@ struct Dekompresja {
   Dekodowanie koniec;
   bool dokonczona;  // its buffer handed on the rest
   std::string tekst;
+  SladyPliku slady;  // what the decoding saw of the file's damage
 };
 
 // Decodes `skompresowany` with the rows of `t`, read in blocks of `blok` bytes (at any
@@ -85,7 +86,7 @@ struct Dekompresja {
 inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, std::size_t blok,
                             unsigned watki, bool wszedzie = false) {
   const TablicaDekodowania tablica(t);
-  Dekompresja wynik{Dekodowanie::gotowe, false, {}};
+  Dekompresja wynik{Dekodowanie::gotowe, false, {}, {}};
   BuforZapisu bufor(
       [&](std::string_view pierwsze, std::string_view drugie) {
         wynik.tekst.append(pierwsze).append(drugie);
@@ -93,7 +94,9 @@ inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, s
       },
       tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik = czytnikTekstu(skompresowany, blok, wszedzie);
-  wynik.koniec = dekodujWszystko(czytnik, tablica, watki, bufor);
+  const WynikDekodowania dekodowanie = dekodujWszystko(czytnik, tablica, watki, bufor);
+  wynik.koniec = dekodowanie.koniec;
+  wynik.slady = dekodowanie.slady;
   wynik.dokonczona = bufor.dokoncz();
   return wynik;
 }

@@ -12,6 +12,7 @@
 
 #include "common/kawalki.hpp"
 #include "common/tabele.hpp"
+#include "decompress/uszkodzenia.hpp"
 
 namespace zgniotek::test {
 
@@ -59,6 +60,54 @@ inline std::optional<std::string> dekodujWzorcowo(const Tabele& t, std::string_v
     }
   }
   return wynik;
+}
+
+// The damage of a compressed file, as the rule of dekodujWzorcowo() meets it byte by byte: the
+// bytes other than 0, 1, line feed and carriage return, their count and the line and column
+// of the first; and the digits left in the accumulator at the end, from the line where the
+// first of them was added to an empty accumulator. nullopt where the accumulator overflows.
+inline std::optional<Uszkodzenia> uszkodzeniaPlikuWzorcowo(const Tabele& t,
+                                                           std::string_view skompresowany) {
+  std::vector<std::string> kody;
+  for (int k = 0; k < t.ilosc_znakow; ++k) {
+    kody.emplace_back(t.slownik[static_cast<std::size_t>(k)].data());
+  }
+  Uszkodzenia u;
+  std::string slowo;
+  std::uint64_t wiersz = 1;
+  std::uint64_t kolumna = 1;
+  std::uint64_t wiersz_slowa = 0;
+  for (const char c : skompresowany) {
+    if (c == '0' || c == '1') {
+      if (slowo.size() == static_cast<std::size_t>(kMaksKodu)) {
+        return std::nullopt;
+      }
+      if (slowo.empty()) {
+        wiersz_slowa = wiersz;
+      }
+      slowo += c;
+    } else if (c != '\n' && c != '\r') {
+      if (u.obce.ile == 0) {
+        u.obce = {0, wiersz, kolumna, static_cast<unsigned char>(c)};
+      }
+      ++u.obce.ile;
+    }
+    for (const std::string& kod : kody) {
+      if (slowo == kod) {
+        slowo.clear();
+      }
+    }
+    if (c == '\n') {
+      ++wiersz;
+      kolumna = 1;
+    } else {
+      ++kolumna;
+    }
+  }
+  if (!slowo.empty()) {
+    u.reszta = {slowo.size(), wiersz_slowa};
+  }
+  return u;
 }
 
 // What a compression shows and writes, as the rules read: the census of the pieces (a row
