@@ -206,24 +206,31 @@ std::string tabelaKodow(const Tabele& t, const ZnakiUtf8& utf8, std::uint64_t ka
 
 namespace {
 
-// `poczatek` and then the parts of `czesci`, separated by `miedzy`, as many as fit
-// kSzerokoscTabeli columns; " ..." where the rest is left out.
-std::string wiersz(const std::string& poczatek, const std::vector<std::string>& czesci,
-                   const char* miedzy) {
-  constexpr std::string_view kReszta = " ...";
+// `poczatek` and then the parts of `czesci`, separated by `miedzy`, in lines of at most
+// kSzerokoscTabeli columns: where the next part does not fit, a new line begins with
+// `dalej(i)`, for the part i it begins with, and goes on from there. A part too wide for any
+// line still gets one of its own.
+template <typename Dalej>
+std::string wiersze(const std::string& poczatek, const std::vector<std::string>& czesci,
+                    const char* miedzy, Dalej&& dalej) {
+  std::string wynik;
   std::string linia = poczatek;
+  bool pusta = true;  // no part in the line yet
   for (std::size_t i = 0; i < czesci.size(); ++i) {
-    std::string dalej = i == 0 ? std::string() : std::string(miedzy);
-    dalej += czesci[i];
-    const std::size_t zostaje = i + 1 == czesci.size() ? 0 : kReszta.size();
-    if (szerokoscTekstu(linia + dalej) + zostaje > kSzerokoscTabeli) {
-      linia += kReszta;
-      break;
+    const std::string z_odstepem = (pusta ? std::string() : std::string(miedzy)) + czesci[i];
+    if (!pusta && szerokoscTekstu(linia + z_odstepem) > kSzerokoscTabeli) {
+      wynik += linia + "\n";
+      linia = dalej(i) + czesci[i];
+    } else {
+      linia += z_odstepem;
     }
-    linia += dalej;
+    pusta = false;
   }
-  return linia + "\n";
+  return wynik + linia + "\n";
 }
+
+// Lines of a terminal's screen: a text longer than this is best read through a pager.
+constexpr std::size_t kWierszyEkranu = 24;
 
 }  // namespace
 
@@ -235,7 +242,8 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
                       "W kazdej rundzie lacza sie dwie najlzejsze grupy (z rownych: nizsza na "
                       "liscie).\nGrupa nizej na liscie dostaje 0, wyzsza 1, nawet gdy jest "
                       "ciezsza; nowa grupa\nzajmuje miejsce nizszej, a grupy nad wyzsza "
-                      "przesuwaja sie o jedno w dol.\n";
+                      "przesuwaja sie o jedno w dol.\nWagi dwoch najlzejszych grup sa w "
+                      "nawiasach; grupy licza sie od 0.\n";
   const auto znaki = [&](const std::vector<int>& wiersze) {
     std::vector<std::string> pokazane;
     pokazane.reserve(wiersze.size());
@@ -246,9 +254,14 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
   };
   int runda = 0;
   utworzKody(*kopia, [&](const RundaKodow& r) {
+    // Every live group's weight, the two lightest in brackets; a line that goes on names the
+    // place of its first group.
     std::vector<std::string> wagi;
-    for (const std::int64_t waga : r.wagi) {
-      wagi.push_back(std::to_string(waga));
+    for (std::size_t g = 0; g < r.wagi.size(); ++g) {
+      const bool najlzejsza =
+          g == static_cast<std::size_t>(r.pierwsza) || g == static_cast<std::size_t>(r.druga);
+      const std::string waga = std::to_string(r.wagi[g]);
+      wagi.push_back(najlzejsza ? "[" + waga + "]" : waga);
     }
     const auto w1 = r.wagi[static_cast<std::size_t>(r.n1)];
     const auto w2 = r.wagi[static_cast<std::size_t>(r.n2)];
@@ -260,13 +273,15 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
       opis += std::to_string(waga);
       return opis;
     };
+    const auto od_grupy = [](std::size_t g) { return "  od grupy " + std::to_string(g) + ": "; };
+    const auto dalej_znaki = [](std::size_t) { return std::string(7, ' '); };
     std::string naglowek = "Runda ";
     naglowek += std::to_string(++runda);
     naglowek += ", wagi grup: ";
     wynik += '\n';
-    wynik += wiersz(naglowek, wagi, " ");
-    wynik += wiersz(grupa("0", r.n1, w1) + ": ", znaki(r.wiersze_n1), " ");
-    wynik += wiersz(grupa("1", r.n2, w2) + ": ", znaki(r.wiersze_n2), " ");
+    wynik += wiersze(naglowek, wagi, " ", od_grupy);
+    wynik += wiersze(grupa("0", r.n1, w1) + ": ", znaki(r.wiersze_n1), " ", dalej_znaki);
+    wynik += wiersze(grupa("1", r.n2, w2) + ": ", znaki(r.wiersze_n2), " ", dalej_znaki);
     wynik += "  nowa grupa ";
     wynik += std::to_string(r.n1);
     wynik += ", waga ";
@@ -277,6 +292,11 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
   for (int k = 0; k < wierszy; ++k) {
     const auto w = static_cast<std::size_t>(k);
     wynik += liniaKodu(kopia->znaki[w].wartosc, kopia->slownik[w].data());
+  }
+  // On a terminal only the last screen of a long construction stays in sight: its last line
+  // says how to read it all.
+  if (static_cast<std::size_t>(std::count(wynik.begin(), wynik.end(), '\n')) > kWierszyEkranu) {
+    wynik += "\nCala budowe kodu przewiniesz tak: zgniotek --kroki | less\n";
   }
   return wynik;
 }

@@ -52,9 +52,11 @@ std::string pokazZnak(unsigned char bajt, const ZnakiUtf8& utf8);
 std::string tabelaKodow(const Tabele& t, const ZnakiUtf8& utf8, std::uint64_t kawalkow);
 
 // The construction of the codes of the rows of `t` (a census, its codes not yet made), round
-// by round: the live groups' weights, the two lightest joined, which gets 0 and which 1 by
-// their positions, and the new group; then the codes as key 1 lists them. Lines of at most
-// kSzerokoscTabeli columns.
+// by round: every live group's weight, the two lightest in brackets, the two joined, which
+// gets 0 and which 1 by their positions, and the new group; then the codes as key 1 lists
+// them, and where that is longer than a screen, how to page it. Lines of at most
+// kSzerokoscTabeli columns: long lists go on in the next lines, which name the place of
+// their first group.
 std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8);
 
 // The code tree of the rows of `t`: each inner node with its weight, the 0 branch before the

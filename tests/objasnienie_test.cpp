@@ -68,28 +68,29 @@ TEST(KrokiKodow, Abracadabra) {
   const std::string kroki = krokiKodow(*t, kod.utf8);
   const std::string rundy = kroki.substr(kroki.find("\nRunda 1"));
   EXPECT_EQ(rundy,
-            "\nRunda 1, wagi grup: 5 2 2 1 1 1\n"
+            "\nRunda 1, wagi grup: 5 2 2 [1] [1] 1\n"
             "  0 -> grupa 3, waga 1: c\n"
             "  1 -> grupa 4, waga 1: d\n"
             "  nowa grupa 3, waga 2\n"
-            "\nRunda 2, wagi grup: 5 2 2 2 1\n"
+            "\nRunda 2, wagi grup: 5 [2] 2 2 [1]\n"
             "  0 -> grupa 1, waga 2: b\n"
             "  1 -> grupa 4, waga 1: LF\n"
             "  nowa grupa 1, waga 3\n"
-            "\nRunda 3, wagi grup: 5 3 2 2\n"
+            "\nRunda 3, wagi grup: 5 3 [2] [2]\n"
             "  0 -> grupa 2, waga 2: r\n"
             "  1 -> grupa 3, waga 2: c d\n"
             "  nowa grupa 2, waga 4\n"
-            "\nRunda 4, wagi grup: 5 3 4\n"
+            "\nRunda 4, wagi grup: 5 [3] [4]\n"
             "  0 -> grupa 1, waga 3: b LF\n"
             "  1 -> grupa 2, waga 4: r c d\n"
             "  nowa grupa 1, waga 7\n"
-            "\nRunda 5, wagi grup: 5 7\n"
+            "\nRunda 5, wagi grup: [5] [7]\n"
             "  0 -> grupa 0, waga 5: a\n"
             "  1 -> grupa 1, waga 7: b r c d LF\n"
             "  nowa grupa 0, waga 12\n"
             "\nKody, jak je wypisuje kompresja (wartosc: kod):\n"
-            "97: 0\n98: 100\n114: 110\n99: 1110\n100: 1111\n10: 101\n");
+            "97: 0\n98: 100\n114: 110\n99: 1110\n100: 1111\n10: 101\n"
+            "\nCala budowe kodu przewiniesz tak: zgniotek --kroki | less\n");
   EXPECT_TRUE(kroki.starts_with("Budowa kodu: 6 znakow, 5 rund.\n")) << kroki;
   // The tables it was given keep their empty codes.
   EXPECT_EQ(std::string(t->slownik[0].data()), "");
@@ -101,38 +102,76 @@ TEST(KrokiKodow, PozycjaRozstrzyga) {
   const Kod kod = kodTekstu("aabbcc");
   const auto t = bezKodow(*kod.tabele);
   const std::string kroki = krokiKodow(*t, kod.utf8);
-  EXPECT_NE(kroki.find("Runda 1, wagi grup: 2 2 2\n"
+  EXPECT_NE(kroki.find("Runda 1, wagi grup: [2] [2] 2\n"
                        "  0 -> grupa 0, waga 2: a\n"
                        "  1 -> grupa 1, waga 2: b\n"
                        "  nowa grupa 0, waga 4\n"
-                       "\nRunda 2, wagi grup: 4 2\n"
+                       "\nRunda 2, wagi grup: [4] [2]\n"
                        "  0 -> grupa 0, waga 4: a b\n"
                        "  1 -> grupa 1, waga 2: c\n"
                        "  nowa grupa 0, waga 6\n"),
             std::string::npos)
       << kroki;
+  // A construction that fits a screen ends with the codes.
   EXPECT_TRUE(kroki.ends_with("97: 00\n98: 01\n99: 1\n")) << kroki;
 }
 
-// Every line of the construction of 256 rows fits 80 columns: long lists of weights and of
-// characters are cut with " ...".
-TEST(KrokiKodow, MiesciSieW80Kolumnach) {
+// Every line of the construction of 256 rows fits 80 columns, and every round shows every
+// live group's weight: a list that does not fit goes on in lines that name the place of
+// their first group, and the two lightest, which the round joins, are in brackets. So the
+// rule can be checked at every round from what is shown.
+TEST(KrokiKodow, WszystkieWagiW80Kolumnach) {
   std::string tekst;
   for (int b = 0; b < 256; ++b) {
-    tekst += std::string(static_cast<std::size_t>(1 + b % 7), static_cast<char>(b));
+    tekst += std::string(static_cast<std::size_t>(1 + (b * 37) % 11), static_cast<char>(b));
   }
   const Kod kod = kodTekstu(tekst);
   const auto t = bezKodow(*kod.tabele);
+  std::vector<RundaKodow> rundy;
+  auto kopia = bezKodow(*t);
+  utworzKody(*kopia, [&](const RundaKodow& r) { rundy.push_back(r); });
+
   std::istringstream linie(krokiKodow(*t, kod.utf8));
-  int rund = 0;
-  int ciete = 0;
+  std::vector<std::vector<std::string>> pokazane;  // each round's weights as shown
   for (std::string linia; std::getline(linie, linia);) {
     EXPECT_LE(szerokoscTekstu(linia), kSzerokoscTabeli) << linia;
-    rund += linia.starts_with("Runda ") ? 1 : 0;
-    ciete += linia.ends_with(" ...") ? 1 : 0;
+    std::string wagi;
+    if (linia.starts_with("Runda ")) {
+      pokazane.emplace_back();
+      wagi = linia.substr(linia.find(": ") + 2);
+    } else if (linia.starts_with("  od grupy ")) {
+      ASSERT_FALSE(pokazane.empty());
+      EXPECT_EQ(linia.substr(11, linia.find(':') - 11), std::to_string(pokazane.back().size()))
+          << linia;
+      wagi = linia.substr(linia.find(": ") + 2);
+    } else {
+      continue;
+    }
+    std::istringstream slowa(wagi);
+    for (std::string waga; slowa >> waga;) {
+      pokazane.back().push_back(waga);
+    }
   }
-  EXPECT_EQ(rund, 255);
-  EXPECT_GT(ciete, 0);
+  ASSERT_EQ(pokazane.size(), 255u);
+  for (std::size_t i = 0; i < rundy.size(); ++i) {
+    std::vector<std::string> oczekiwane;
+    for (std::size_t g = 0; g < rundy[i].wagi.size(); ++g) {
+      const std::string waga = std::to_string(rundy[i].wagi[g]);
+      const bool najlzejsza = g == static_cast<std::size_t>(rundy[i].pierwsza) ||
+                              g == static_cast<std::size_t>(rundy[i].druga);
+      oczekiwane.push_back(najlzejsza ? "[" + waga + "]" : waga);
+    }
+    EXPECT_EQ(pokazane[i], oczekiwane) << "round " << i + 1;
+  }
+  EXPECT_GT(rundy.front().wagi.size(), 100u);
+}
+
+// A construction longer than a screen ends with how to page it.
+TEST(KrokiKodow, DlugaMowiJakPrzewijac) {
+  const Kod kod = kodTekstu("abcdefghij");
+  const std::string kroki = krokiKodow(*bezKodow(*kod.tabele), kod.utf8);
+  EXPECT_TRUE(kroki.ends_with("\nCala budowe kodu przewiniesz tak: zgniotek --kroki | less\n"))
+      << kroki;
 }
 
 TEST(DrzewoKodow, Abracadabra) {
