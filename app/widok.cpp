@@ -7,6 +7,7 @@
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
+#include "common/system.hpp"
 #include "common/tabele.hpp"
 #include "compress/fazy.hpp"
 #include "compress/kody.hpp"
@@ -49,6 +50,15 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
     tekst = widok == Widok::tabela  ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
             : widok == Widok::obraz ? drzewoSvg(*tabele_kodu, utf8)
                                     : drzewoKodow(*tabele_kodu, utf8);
+  }
+  // The letters of the text are UTF-8, which a Windows console takes as characters.
+  switch (system::piszNaKonsoleZnakow(wyjscie, tekst)) {
+    case system::NaKonsoli::zapisane:
+      return 0;
+    case system::NaKonsoli::blad:
+      return 1;
+    case system::NaKonsoli::nie_konsola:
+      break;
   }
   std::fputs(tekst.c_str(), wyjscie);
   return std::fflush(wyjscie) == 0 && std::ferror(wyjscie) == 0 ? 0 : 1;

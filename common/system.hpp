@@ -174,6 +174,19 @@ std::size_t kolumnyBledow();
 // Whether the console's standard output is a terminal.
 bool wyjscieNaTerminalu();
 
+// What came of writing to a console of characters.
+enum class NaKonsoli {
+  nie_konsola,  // no such console: the caller writes the bytes as they are
+  zapisane,
+  blad  // the console refused them
+};
+
+// Writes the UTF-8 text `tekst` to `plik` where that is a console that takes characters, not
+// bytes (Windows', which takes bytes in a code page of its own, 852 for Polish, and would
+// show the letters' bytes as other letters): as those characters, after what `plik` holds.
+// Terminals elsewhere, files and pipes take the bytes as they are (nie_konsola).
+NaKonsoli piszNaKonsoleZnakow(std::FILE* plik, std::string_view tekst);
+
 // Writes `ile` bytes to the console's error stream unbuffered, as far as it goes. Safe in a
 // signal handler.
 void piszBledy(const char* dane, std::size_t ile) noexcept;

@@ -458,6 +458,10 @@ std::size_t kolumnyBledow() {
   return okno.ws_col;
 }
 
+NaKonsoli piszNaKonsoleZnakow(std::FILE* /*plik*/, std::string_view /*tekst*/) {
+  return NaKonsoli::nie_konsola;  // terminals here take the bytes in the user's locale
+}
+
 bool wyjscieNaTerminalu() {
   return isatty(STDOUT_FILENO) != 0;
 }

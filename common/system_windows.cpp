@@ -381,6 +381,41 @@ bool wyjscieNaTerminalu() {
   return _isatty(_fileno(stdout)) != 0;
 }
 
+NaKonsoli piszNaKonsoleZnakow(std::FILE* plik, std::string_view tekst) {
+  const auto uchwyt = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(plik)));
+  DWORD tryb = 0;
+  if (uchwyt == INVALID_HANDLE_VALUE || GetConsoleMode(uchwyt, &tryb) == 0) {
+    return NaKonsoli::nie_konsola;
+  }
+  if (std::fflush(plik) != 0) {
+    return NaKonsoli::blad;
+  }
+  // In parts of whole lines, each converted and written at once.
+  constexpr std::size_t kCzesc = std::size_t{1} << 16;
+  while (!tekst.empty()) {
+    std::size_t ile = tekst.size();
+    if (ile > kCzesc) {
+      const std::size_t lf = tekst.rfind('\n', kCzesc);
+      ile = lf == std::string_view::npos ? kCzesc : lf + 1;
+    }
+    const int bajtow = static_cast<int>(ile);
+    const int znakow = MultiByteToWideChar(CP_UTF8, 0, tekst.data(), bajtow, nullptr, 0);
+    std::wstring szerokie(static_cast<std::size_t>(znakow), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, tekst.data(), bajtow, szerokie.data(), znakow);
+    for (std::size_t od = 0; od < szerokie.size();) {
+      DWORD zapisane = 0;
+      if (WriteConsoleW(uchwyt, szerokie.data() + od, static_cast<DWORD>(szerokie.size() - od),
+                        &zapisane, nullptr) == 0 ||
+          zapisane == 0) {
+        return NaKonsoli::blad;
+      }
+      od += zapisane;
+    }
+    tekst.remove_prefix(ile);
+  }
+  return NaKonsoli::zapisane;
+}
+
 void piszBledy(const char* dane, std::size_t ile) noexcept {
   while (ile > 0) {
     const unsigned kawalek = ile > 65536 ? 65536u : static_cast<unsigned>(ile);

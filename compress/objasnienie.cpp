@@ -232,6 +232,13 @@ std::string wiersze(const std::string& poczatek, const std::vector<std::string>&
 // Lines of a terminal's screen: a text longer than this is best read through a pager.
 constexpr std::size_t kWierszyEkranu = 24;
 
+// The command that pages the construction, with the pager the system has.
+#ifdef _WIN32
+constexpr char kPrzewijanie[] = "zgniotek.exe --kroki | more";
+#else
+constexpr char kPrzewijanie[] = "zgniotek --kroki | less";
+#endif
+
 }  // namespace
 
 std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
@@ -296,7 +303,7 @@ std::string krokiKodow(const Tabele& t, const ZnakiUtf8& utf8) {
   // On a terminal only the last screen of a long construction stays in sight: its last line
   // says how to read it all.
   if (static_cast<std::size_t>(std::count(wynik.begin(), wynik.end(), '\n')) > kWierszyEkranu) {
-    wynik += "\nCala budowe kodu przewiniesz tak: zgniotek --kroki | less\n";
+    wynik += std::string("\nCala budowe kodu przewiniesz tak: ") + kPrzewijanie + "\n";
   }
   return wynik;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Windows program on a console under wine: _getch reads a key without Enter, an arrow
-key, which _getch gives as 0xE0 and a second code, is one key press, and Ctrl+C in the middle
-of a compression leaves the earlier files and no temporary one.
+key, which _getch gives as 0xE0 and a second code, is one key press, Ctrl+C in the middle
+of a compression leaves the earlier files and no temporary one, and the views show a text's
+Polish letters as themselves.
 
 Usage: konsola_windows_test.py PATH_TO_WINE PATH_TO_ZGNIOTEK_EXE
 """
@@ -28,7 +29,7 @@ CONTROL = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\s")
 
 
 class Console:
-    def __init__(self, directory):
+    def __init__(self, directory, *arguments):
         self.master, slave = pty.openpty()
         self.shown = b""
 
@@ -37,12 +38,12 @@ class Console:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.process = subprocess.Popen(
-            [WINE, ZGNIOTEK_EXE], cwd=directory, stdin=slave, stdout=slave, stderr=slave,
+            [WINE, ZGNIOTEK_EXE, *arguments], cwd=directory, stdin=slave, stdout=slave, stderr=slave,
             preexec_fn=take_terminal, env=dict(os.environ, WINEDEBUG="-all"))
         os.close(slave)
 
     def text(self):
-        return CONTROL.sub("", self.shown.decode("latin-1"))
+        return CONTROL.sub("", self.shown.decode("utf-8", "replace"))
 
     def wait_for(self, text):
         text = CONTROL.sub("", text)
@@ -79,6 +80,20 @@ class WindowsConsole(unittest.TestCase):
             f.write(b"abracadabra\r\n")
         self.console = Console(self.directory.name)
         self.addCleanup(self.console.close)
+
+    def test_views_show_polish_letters(self):
+        """The console takes characters in a code page of its own: the views' UTF-8 letters
+        are written to it as characters, so that they show as on Linux, not as their bytes
+        in another code page (Å¼ for ż)."""
+        with open(os.path.join(self.directory.name, "plik_do_kompresji.txt"), "wb") as f:
+            f.write("zażółć gęślą jaźń\r\n".encode())
+        for view, shown in (("--tabela", "ż 2/2"), ("--drzewo", "ł 2/2"), ("--kroki", "ą 2/2")):
+            with self.subTest(view):
+                c = Console(self.directory.name, view)
+                self.addCleanup(c.close)
+                c.wait_for(shown)
+                self.assertEqual(c.process.wait(timeout=WAIT), 0)
+                self.assertNotIn("Å", c.text())
 
     def test_arrow_is_one_key_press(self):
         c = self.console
