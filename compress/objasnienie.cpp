@@ -95,8 +95,9 @@ void ZnakiUtf8::dodaj(std::string_view bajty) {
 
 void ZnakiUtf8::zakoncz() {
   // A character a terminal does not show as itself (a control, one that turns the line
-  // around) labels none of its bytes: they are shown in hex.
-  if (kolumnyZnaku(kodZnakuUtf8(sekwencja_)) < 0) {
+  // around), or shows over the one before it (a combining mark), labels none of its bytes:
+  // they are shown in hex.
+  if (kolumnyZnaku(kodZnakuUtf8(sekwencja_)) <= 0) {
     sekwencja_.clear();
     return;
   }

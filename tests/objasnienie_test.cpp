@@ -220,12 +220,15 @@ TEST(PokazZnak, LiteryUtf8IInneBajty) {
 
 // Characters a terminal does not show as themselves, C1 controls, the line separator and
 // the marks that turn a line around among them, leave their bytes in hex, so that the table
-// cannot carry them to the terminal; a letter that shares a lead byte with one still labels
-// it.
+// cannot carry them to the terminal; so do the marks that a terminal puts over the character
+// before them (the combining acute accent U+0301, the variation selector U+FE0F), which
+// would sit on the table's space. A letter that shares a lead byte with one still labels it.
 TEST(PokazZnak, SterujaceSzesnastkowo) {
   ZnakiUtf8 sterujace;
-  sterujace.dodaj("\xC2\x85\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF");
-  for (const unsigned char bajt : {0xC2, 0x85, 0x9B, 0xE2, 0x80, 0xA8, 0xAE, 0xEF, 0xBB, 0xBF}) {
+  sterujace.dodaj(
+      "\xC2\x85\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF\xCC\x81\xEF\xB8\x8F");
+  for (const unsigned char bajt :
+       {0xC2, 0x85, 0x9B, 0xE2, 0x80, 0xA8, 0xAE, 0xEF, 0xBB, 0xBF, 0xCC, 0x81, 0xB8, 0x8F}) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", bajt);
     EXPECT_EQ(pokazZnak(bajt, sterujace), hex) << static_cast<int>(bajt);
