@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/postep.hpp"
+#include "common/utf8.hpp"
 
 namespace zgniotek {
 
@@ -53,6 +54,36 @@ std::string bladTegoSamegoPliku(const char* nazwa, const char* inny) {
   return std::string("Nie mozna zapisac pliku ") + nazwa + ": to ten sam plik co " + inny + ".";
 }
 
+std::string czytelnaNazwa(std::string_view nazwa) {
+  std::string wynik;
+  for (std::size_t i = 0; i < nazwa.size();) {
+    const auto bajt = static_cast<unsigned char>(nazwa[i]);
+    if (bajt >= 0x20 && bajt < 0x7F) {
+      wynik += static_cast<char>(bajt);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 character that a terminal shows; else this one byte in hex.
+    const std::size_t dlugosc = dlugoscZnakuUtf8(bajt);
+    std::size_t mam = dlugosc != 0 && i + dlugosc <= nazwa.size() ? 1 : 0;
+    while (mam != 0 && mam < dlugosc &&
+           mozeNastapicUtf8(nazwa.substr(i, mam), static_cast<unsigned char>(nazwa[i + mam]))) {
+      ++mam;
+    }
+    if (mam == dlugosc && dlugosc != 0 &&
+        kolumnyZnaku(kodZnakuUtf8(nazwa.substr(i, dlugosc))) >= 0) {
+      wynik.append(nazwa.substr(i, dlugosc));
+      i += dlugosc;
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", bajt);
+    wynik += hex;
+    ++i;
+  }
+  return wynik;
+}
+
 namespace {
 
 // A folder as a line names it: "." for the current one, without the slash at its end.
@@ -61,7 +92,7 @@ std::string nazwaFolderu(const std::string& katalog) {
   if (folder.size() > 1 && folder.back() == '/') {
     folder.pop_back();
   }
-  return folder;
+  return czytelnaNazwa(folder);
 }
 
 }  // namespace
@@ -129,7 +160,7 @@ bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const cha
       const podmiana::WynikPliku& plik = wynik.pliki[i++];
       if (!plik.pozostalosc.empty()) {
         zglos("Uwaga: plik " + std::string(nazwa) + " jest zapisany, ale nie mozna usunac " +
-              "pliku " + plik.pozostalosc + " z jego wczesniejsza trescia (" +
+              "pliku " + czytelnaNazwa(plik.pozostalosc) + " z jego wczesniejsza trescia (" +
               opisBledu(plik.blad_pozostalosci) + "); mozna go usunac.");
       }
     }
@@ -145,7 +176,8 @@ bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const cha
         break;
       case Cofniecie::nowy_zostal:
         linia += " Nie mozna przywrocic pliku " + std::string(nazwa) +
-                 ": ma nowa tresc, a wczesniejsza jest w pliku " + plik.pozostalosc + ".";
+                 ": ma nowa tresc, a wczesniejsza jest w pliku " + czytelnaNazwa(plik.pozostalosc) +
+                 ".";
         break;
       case Cofniecie::nowy_bez_wczesniejszego:
         linia += " Nie mozna usunac nowego pliku " + std::string(nazwa) +
@@ -153,7 +185,7 @@ bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const cha
         break;
       case Cofniecie::brak_celu:
         linia += " Nie mozna przywrocic pliku " + std::string(nazwa) +
-                 ": jego wczesniejsza tresc jest w pliku " + plik.pozostalosc + ".";
+                 ": jego wczesniejsza tresc jest w pliku " + czytelnaNazwa(plik.pozostalosc) + ".";
         break;
     }
   }

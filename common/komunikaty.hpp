@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "common/plik.hpp"
 #include "common/podmiana.hpp"
@@ -29,6 +30,11 @@ std::string bladTegoSamegoPliku(const char* nazwa, const char* inny);
 // "Nie mozna zapisac pliku <nazwa>: folderu <katalog> nie mozna zablokowac ani zapisac na
 // dysk (<why>)."
 std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod);
+
+// A name of the file system as a line shows it: printable ASCII and whole UTF-8 characters
+// that a terminal shows as themselves as they are, every other byte as \xHH, so that no name
+// can move the cursor or turn the line around.
+std::string czytelnaNazwa(std::string_view nazwa);
 
 // "Czekam, az inne uruchomienie programu zwolni folder <katalog>." ("ten folder" for the
 // current one): a run that waits for another's lock.

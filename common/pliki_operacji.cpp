@@ -64,19 +64,19 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
 
 std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
   // On a terminal the user learns why nothing happens: another run (perhaps stopped with
-  // Ctrl+Z) has the folder.
-  const auto przed_czekaniem = [this] {
-    if (system::bledyNaTerminalu() && !blokowane_.empty()) {
-      zglos(czekanieNaFolder(system::katalogZ(blokowane_.front().sciezka)));
+  // Ctrl+Z) has the folder, which the line names.
+  const auto przed_czekaniem = [this](std::size_t ktory) {
+    if (system::bledyNaTerminalu()) {
+      zglos(czekanieNaFolder(system::katalogZ(blokowane_[ktory].sciezka)));
     }
   };
   errno = 0;
   if (blokada_->zablokuj(rodzaj, przed_czekaniem) || blokowane_.empty()) {
     return {};
   }
-  const Blokowany& plik = blokowane_.front();
-  return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka),
-                     system::ostatniBlad());
+  const int kod = system::ostatniBlad();
+  const Blokowany& plik = blokowane_[blokada_->ktory()];
+  return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
 }
 
 }  // namespace zgniotek

@@ -243,19 +243,21 @@ class BlokadaKatalogow {
   BlokadaKatalogow& operator=(const BlokadaKatalogow&) = delete;
 
   // The errno of the first directory that could not be opened for the lock and for its
-  // flush (one this user may enter but not read), and the index in `sciezki` of the file it
-  // holds; 0 when all could.
+  // flush (one this user may enter but not read), or whose lock could not be taken, and the
+  // index in `sciezki` of the file it holds; 0 when all could.
   int blad() const { return blad_; }
   std::size_t ktory() const { return ktory_; }
 
   // Takes the lock on every directory, one after another in their order, waiting for each;
-  // false with errno where one cannot be taken. Held until odblokuj() or the end. Before it
-  // first waits for another run, it calls `przed_czekaniem`.
-  bool zablokuj(Rodzaj rodzaj, const std::function<void()>& przed_czekaniem = {});
+  // false with errno, and ktory() naming the directory, where one cannot be taken. Held until
+  // odblokuj() or the end. Before it waits for another run's lock on a directory, it calls
+  // `przed_czekaniem` with the index in `sciezki` of a file that directory holds.
+  bool zablokuj(Rodzaj rodzaj, const std::function<void(std::size_t)>& przed_czekaniem = {});
   void odblokuj() noexcept;
 
  private:
   std::vector<std::intptr_t> uchwyty_;  // descriptors, or the system's handles, in their order
+  std::vector<std::size_t> pliki_;      // for each, the index of the first file in its directory
   std::size_t zablokowane_ = 0;         // how many of them are locked
   int blad_ = 0;
   std::size_t ktory_ = 0;

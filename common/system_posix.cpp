@@ -288,6 +288,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
     dev_t urzadzenie;
     ino_t wezel;
     int fd;
+    std::size_t plik;  // the first file in it
   };
   std::vector<Katalog> katalogi;
   for (std::size_t i = 0; i < sciezki.size() && blad_ == 0; ++i) {
@@ -311,13 +312,14 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
       close(fd);  // one descriptor for each: two would lock against each other
       continue;
     }
-    katalogi.push_back({stan.st_dev, stan.st_ino, fd});
+    katalogi.push_back({stan.st_dev, stan.st_ino, fd, i});
   }
   std::sort(katalogi.begin(), katalogi.end(), [](const Katalog& a, const Katalog& b) {
     return a.urzadzenie != b.urzadzenie ? a.urzadzenie < b.urzadzenie : a.wezel < b.wezel;
   });
   for (const Katalog& k : katalogi) {
     uchwyty_.push_back(k.fd);
+    pliki_.push_back(k.plik);
   }
 }
 
@@ -327,23 +329,23 @@ BlokadaKatalogow::~BlokadaKatalogow() {
   }
 }
 
-bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj, const std::function<void()>& przed_czekaniem) {
+bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj,
+                                const std::function<void(std::size_t)>& przed_czekaniem) {
   const int tryb = rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX;
-  bool czekal = false;
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
     const int fd = static_cast<int>(uchwyty_[zablokowane_]);
     int wynik = flock(fd, tryb | LOCK_NB);
     if (wynik != 0 && errno == EWOULDBLOCK) {
-      if (!czekal && przed_czekaniem) {
-        przed_czekaniem();
+      if (przed_czekaniem) {
+        przed_czekaniem(pliki_[zablokowane_]);
       }
-      czekal = true;
       do {
         wynik = flock(fd, tryb);
       } while (wynik != 0 && errno == EINTR);
     }
     if (wynik != 0) {
       const int kod = errno;
+      ktory_ = pliki_[zablokowane_];
       odblokuj();
       errno = kod;
       return false;

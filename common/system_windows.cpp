@@ -235,7 +235,8 @@ std::string identyfikator(const char* sciezka) {
 // lock among this user's runs, whatever name or drive reaches the directory. It is exclusive
 // either way, which keeps decompressions apart too, for the short time each opens its pair.
 BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
-  std::vector<std::string> nazwy;
+  // Each mutex's name, and the first file in its directory.
+  std::vector<std::pair<std::string, std::size_t>> nazwy;
   for (std::size_t i = 0; i < sciezki.size(); ++i) {
     const std::string katalog = katalogZ(sciezki[i]);
     const std::string id = identyfikator(katalog.empty() ? "." : katalog.c_str());
@@ -245,18 +246,21 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
       return;
     }
     const std::string nazwa = "Local\\zgniotek-" + id;
-    if (std::find(nazwy.begin(), nazwy.end(), nazwa) == nazwy.end()) {
-      nazwy.push_back(nazwa);
+    if (std::find_if(nazwy.begin(), nazwy.end(), [&](const auto& n) { return n.first == nazwa; }) ==
+        nazwy.end()) {
+      nazwy.emplace_back(nazwa, i);
     }
   }
   std::sort(nazwy.begin(), nazwy.end());
-  for (const std::string& nazwa : nazwy) {
+  for (const auto& [nazwa, plik] : nazwy) {
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, nazwa.c_str());
     if (mutex == nullptr) {
       blad_ = bladWindows();
+      ktory_ = plik;
       return;
     }
     uchwyty_.push_back(reinterpret_cast<std::intptr_t>(mutex));
+    pliki_.push_back(plik);
   }
 }
 
@@ -267,20 +271,20 @@ BlokadaKatalogow::~BlokadaKatalogow() {
   }
 }
 
-bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/, const std::function<void()>& przed_czekaniem) {
-  bool czekal = false;
+bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/,
+                                const std::function<void(std::size_t)>& przed_czekaniem) {
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
     const auto mutex = reinterpret_cast<HANDLE>(uchwyty_[zablokowane_]);
     DWORD czekanie = WaitForSingleObject(mutex, 0);
     if (czekanie == WAIT_TIMEOUT) {
-      if (!czekal && przed_czekaniem) {
-        przed_czekaniem();
+      if (przed_czekaniem) {
+        przed_czekaniem(pliki_[zablokowane_]);
       }
-      czekal = true;
       czekanie = WaitForSingleObject(mutex, INFINITE);
     }
     if (czekanie != WAIT_OBJECT_0 && czekanie != WAIT_ABANDONED) {
       const int kod = bladWindows();
+      ktory_ = pliki_[zablokowane_];
       odblokuj();
       errno = kod;
       return false;

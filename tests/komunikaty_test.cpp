@@ -30,6 +30,40 @@ TEST(LiczbaBajtow, OdmianaPolska) {
   }
 }
 
+// Names of the file system reach the terminal as text only: printable ASCII and whole
+// characters a terminal shows stay, every other byte is written \xHH, so that no name moves
+// the cursor, colours the line or turns it around.
+TEST(CzytelnaNazwa, NiewidoczneSzesnastkowo) {
+  struct Przypadek {
+    const char* nazwa;
+    std::string wejscie;
+    std::string wyjscie;
+  };
+  for (const auto& p : std::vector<Przypadek>{
+           {"zwykla", "/tmp/folder B/plik.txt", "/tmp/folder B/plik.txt"},
+           {"polskie_litery", "/home/zolw/\xC5\xBC\xC3\xB3\xC5\x82w",
+            "/home/zolw/\xC5\xBC\xC3\xB3\xC5\x82w"},
+           {"kolor", "B\x1b[31mRED\x1b[0m", "B\\x1B[31mRED\\x1B[0m"},
+           {"nowa_linia_i_tab", "a\nb\tc", "a\\x0Ab\\x09c"},
+           {"del", "a\x7F", "a\\x7F"},
+           {"odwraca_linie",
+            "a\xE2\x80\xAE"
+            "b",
+            "a\\xE2\\x80\\xAEb"},
+           {"sterujacy_c1",
+            "a\xC2\x9B"
+            "b",
+            "a\\xC2\\x9Bb"},
+           {"niepelny_utf8", "a\xC5", "a\\xC5"},
+           {"zly_utf8", "a\xC5z\xFF", "a\\xC5z\\xFF"},
+       }) {
+    EXPECT_EQ(czytelnaNazwa(p.wejscie), p.wyjscie) << p.nazwa;
+  }
+  EXPECT_EQ(czekanieNaFolder("/tmp/B\x1b[31mRED/"),
+            "Czekam, az inne uruchomienie programu zwolni folder /tmp/B\\x1B[31mRED.");
+  EXPECT_EQ(czekanieNaFolder(""), "Czekam, az inne uruchomienie programu zwolni ten folder.");
+}
+
 // Every errno the messages name, and one they do not.
 TEST(Komunikaty, PowodKazdegoBledu) {
   for (const auto& [kod, powod] : std::vector<std::pair<int, std::string>>{

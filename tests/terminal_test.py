@@ -404,6 +404,33 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(s.end(), 0)
         self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abracadabra\n")
 
+    def test_the_waiting_line_names_the_folder_waited_for(self):
+        # The dictionary is in another folder, whose name holds an escape sequence, and that
+        # folder is held: the line names it, not the current one, and shows the escape's byte
+        # in hex rather than sending it to the terminal.
+        self.write_pair()
+        inny = os.path.join(self.directory.name, "B\x1b[31mRED")
+        os.mkdir(inny)
+        os.rename(os.path.join(self.directory.name, "slownik.txt"),
+                  os.path.join(inny, "slownik.txt"))
+        os.symlink(os.path.join(inny, "slownik.txt"),
+                   os.path.join(self.directory.name, "slownik.txt"))
+        folder = os.open(inny, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, folder)
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        s = self.session
+        s.read_until(MENU)
+        s.send(b"2")
+        shown = os.path.realpath(self.directory.name).encode() + b"/B\\x1B[31mRED"
+        s.read_until(b"Czekam, az inne uruchomienie programu zwolni folder " + shown + b".\r\n")
+        self.assertNotIn(b"\x1b[31m", s.output)
+        self.assertTrue(s.still_waiting(0.2))
+        fcntl.flock(folder, fcntl.LOCK_UN)
+        s.read_until(PROMPT)
+        s.send(b"q")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abracadabra\n")
+
     def test_stop_during_an_operation_shows_no_menu_again(self):
         # The menu's key has been read: stopped and continued while it works, the program has
         # nothing to show again, and the menu stays once on the screen.

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The wait would last as long as the other run holds the lock: it ends here, at its start.
-  const bool wolna = blokada.zablokuj(BlokadaKatalogow::Rodzaj::wylaczna, [] {
+  const bool wolna = blokada.zablokuj(BlokadaKatalogow::Rodzaj::wylaczna, [](std::size_t) {
     std::puts("czeka");
     std::fflush(stdout);
     std::_Exit(0);
