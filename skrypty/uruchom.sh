@@ -22,14 +22,15 @@ fi
 
 # A path as a command that sh and bash both take when it is pasted: as it is where nothing
 # in it needs quoting, else in single quotes, which keep everything but a quote (written
-# '\''); ~ for the home folder. Only where it holds a control character other than a line
-# feed or a tab, which would act on the terminal, or letters beyond ASCII where the terminal
-# does not show UTF-8, is it written as bash writes such strings, $'...', for bash alone.
+# '\''); ~ for the home folder, but with a second word "caly", which a line to be read by
+# scripts too takes. Only where it holds a control character other than a line feed or a
+# tab, which would act on the terminal, or letters beyond ASCII where the terminal does not
+# show UTF-8, is it written as bash writes such strings, $'...', for bash alone.
 do_polecenia() {
   # The classes of bytes, whatever the user's locale.
   local LC_ALL=C
   local sciezka="$1" dom=""
-  if [[ -n "${HOME:-}" && "$HOME" != / && "$sciezka" == "$HOME"/* ]]; then
+  if [[ "${2:-}" != caly && -n "${HOME:-}" && "$HOME" != / && "$sciezka" == "$HOME"/* ]]; then
     dom="~/"
     sciezka="${sciezka#"$HOME"/}"
   fi
@@ -117,7 +118,7 @@ if [[ -n "$tekst" ]]; then
     fi
   fi
   cp -- "$tekst" "$folder/plik_do_kompresji.txt"
-  echo "Folder roboczy: $(do_polecenia "$folder")"
+  echo "Folder roboczy: $(do_polecenia "$folder" caly)"
   if ((byl)) && [[ -f "$folder/plik_po_kompresji.txt" && -f "$folder/slownik.txt" ]]; then
     echo "  Ten sam co ostatnio dla tego pliku: klawisz 2 odtworzy tekst z zapisanej tam pary."
   fi

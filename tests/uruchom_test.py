@@ -66,7 +66,7 @@ class Uruchom(unittest.TestCase):
 
     @staticmethod
     def folder(ekran):
-        """The working folder the screen names, as a path (~ for the home folder)."""
+        """The working folder the screen names, its whole path, as scripts read it too."""
         znaleziony = re.search(r"^Folder roboczy: (.*)$", ekran, re.MULTILINE)
         return znaleziony.group(1)
 
@@ -88,6 +88,8 @@ class Uruchom(unittest.TestCase):
                     f.write(tresc)
                 # Named where the user stands, outside the clone.
                 ekran = self.uruchom([self.skrypt, nazwa], b"1x", self.ja)
+                # Whole, as scripts read it.
+                self.assertTrue(self.folder(ekran).startswith("/"), ekran)
                 folder = self.sciezka(self.folder(ekran))
                 self.assertNotIn(folder, foldery, "two names share a folder")
                 foldery.add(folder)
@@ -135,7 +137,8 @@ class Uruchom(unittest.TestCase):
                              HOME=None)
         self.assertTrue(self.folder(ekran).startswith(dane + "/zgniotek/dane-"), ekran)
         ekran = self.uruchom([self.skrypt, "dane.txt"], b"x", self.ja, XDG_DATA_HOME="wzgledny")
-        self.assertTrue(self.folder(ekran).startswith("~/.local/share/zgniotek/dane-"), ekran)
+        self.assertTrue(self.folder(ekran).startswith(self.dom + "/.local/share/zgniotek/dane-"),
+                        ekran)
         self.assertFalse(os.path.exists(os.path.join(self.ja, "wzgledny")))
         self.assertFalse(os.path.exists(os.path.join(self.klon, "wzgledny")))
 
