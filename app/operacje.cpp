@@ -5,6 +5,8 @@
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
 #include "common/pliki_operacji.hpp"
+#include "common/podmiana.hpp"
+#include "common/system.hpp"
 #include "compress/fazy.hpp"
 #include "decompress/fazy.hpp"
 
@@ -20,10 +22,35 @@ void kompresuj() {
 
 namespace {
 
+// Where a compression's replacement of the pair was cut short by a crash, its record is
+// beside the first output: it is carried out first, under the compression's own lock. False,
+// with the refusal said, where it cannot be.
+bool dokonczPrzerwanaKompresje() {
+  std::string cel;
+  if (system::sciezkaZapisu(nazwa::plik_po_kompresji, cel) != 0 ||
+      !system::istnieje(podmiana::dziennik(cel).c_str())) {
+    return true;
+  }
+  PlikiOperacji pliki({}, false, {nazwa::plik_po_kompresji, nazwa::slownik});
+  std::string odmowa = pliki.odmowa();
+  if (odmowa.empty()) {
+    odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wylaczna);
+  }
+  if (!odmowa.empty()) {
+    zglos(odmowa);
+    return false;
+  }
+  return PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji);
+}
+
 // Locks the folders of the pair, and of the output where there is one, for reading the pair:
 // a compression puts its new pair in place there only once this run has read its pair, so it
-// is always one pair. False, with the refusal said, where it cannot.
+// is always one pair. A replacement of the pair that a crash cut short is put right first.
+// False, with the refusal said, where it cannot.
 bool zablokujPare(PlikiOperacji& pliki) {
+  if (!dokonczPrzerwanaKompresje()) {
+    return false;
+  }
   std::string odmowa = pliki.odmowa();
   if (odmowa.empty()) {
     odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wspolna);

@@ -154,6 +154,11 @@ bool zglosBlad(const PlikDoZapisu& plik) {
 bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const char*> nazwy) {
   using podmiana::Cofniecie;
   if (wynik.zrobiona) {
+    if (!wynik.dziennik.empty()) {
+      zglos("Uwaga: nie mozna usunac pliku " + czytelnaNazwa(wynik.dziennik) +
+            " z zapisem zakonczonej podmiany (" + opisBledu(wynik.blad_dziennika) +
+            "); mozna go usunac.");
+    }
     // Done, but an earlier file stayed beside its new one.
     std::size_t i = 0;
     for (const char* nazwa : nazwy) {
@@ -190,6 +195,33 @@ bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const cha
     }
   }
   zglos(linia);
+  return false;
+}
+
+bool zglosPrzerwana(const podmiana::WynikPrzerwanej& wynik) {
+  using podmiana::Przerwana;
+  switch (wynik.stan) {
+    case Przerwana::brak:
+    case Przerwana::zbedna:
+      return true;
+    case Przerwana::dokonczona:
+      zglos(
+          "Uwaga: podmiana pary plikow przerwana przy poprzednim uruchomieniu (awaria albo "
+          "brak zasilania) jest dokonczona: oba pliki sa z jednej kompresji.");
+      return true;
+    case Przerwana::cofnieta:
+      zglos(
+          "Uwaga: podmiana pary plikow przerwana przy poprzednim uruchomieniu (awaria albo "
+          "brak zasilania) jest cofnieta: zostaly wczesniejsze pliki.");
+      return true;
+    case Przerwana::odmowa:
+      break;
+  }
+  zglos(
+      "Nie mozna dokonczyc ani cofnac podmiany pary plikow przerwanej przy poprzednim "
+      "uruchomieniu: " +
+      (wynik.powod.empty() ? opisBledu(wynik.blad) : czytelnaNazwa(wynik.powod)) +
+      " (zapis podmiany: " + czytelnaNazwa(wynik.dziennik) + ").");
   return false;
 }
 

@@ -65,4 +65,9 @@ bool zglosBlad(const PlikDoZapisu& plik);
 // Whether the replacement was made.
 bool zglosPodmiane(const podmiana::Wynik& wynik, std::initializer_list<const char*> nazwy);
 
+// Says on the console what became of a replacement that a crash had cut short, in one line:
+// nothing where there was none. False where it could be neither carried out nor taken back,
+// for the operation not to go on.
+bool zglosPrzerwana(const podmiana::WynikPrzerwanej& wynik);
+
 }  // namespace zgniotek

@@ -79,4 +79,12 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
   return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
 }
 
+bool PlikiOperacji::dokonczPrzerwana(const char* pierwszy) {
+  std::string cel;
+  if (system::sciezkaZapisu(pierwszy, cel) != 0) {
+    return true;  // a refused link, refused with its own line when it is opened
+  }
+  return zglosPrzerwana(podmiana::dokonczPrzerwana(cel, nazwySystemu()));
+}
+
 }  // namespace zgniotek

@@ -32,6 +32,12 @@ class PlikiOperacji {
   std::string zablokuj(Rodzaj rodzaj);
   void odblokuj() noexcept { blokada_->odblokuj(); }
 
+  // Carries out, or takes back, a replacement of the set whose first file is `pierwszy`
+  // that a crash cut short (podmiana::dokonczPrzerwana()), under the exclusive lock that
+  // the replacement takes, which it must hold; says what it did. False, said, where it
+  // could do neither.
+  static bool dokonczPrzerwana(const char* pierwszy);
+
  private:
   // A file whose folder is locked: its name, where it really is, and whether it is written.
   struct Blokowany {

@@ -27,6 +27,59 @@ class NazwySystemu final : public NazwyPlikow {
   bool usun(const char* nazwa) noexcept override { return system::usun(nazwa); }
   bool utworzPusty(std::string& wzor) override { return system::utworzPusty(wzor); }
   bool utrwalKatalog(const char* sciezka) override { return system::utrwalKatalog(sciezka); }
+  std::string tozsamosc(const char* nazwa) override {
+    if (!system::istnieje(nazwa)) {
+      return {};
+    }
+    std::string wynik = system::tozsamoscPliku(nazwa, false);
+    if (!wynik.starts_with("plik ")) {
+      errno = EIO;  // there, but the system does not say which file it is
+      return {};
+    }
+    return wynik;
+  }
+  bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+    std::string wzor = std::string(nazwa) + ".XXXXXX";
+    std::FILE* plik = system::utworzTymczasowy(wzor);
+    if (plik == nullptr) {
+      return false;
+    }
+    bool zapisany = std::fwrite(tresc.data(), 1, tresc.size(), plik) == tresc.size() &&
+                    std::fflush(plik) == 0 && system::utrwal(plik);
+    int kod = errno;
+    zapisany = std::fclose(plik) == 0 && zapisany;
+    kod = kod != 0 ? kod : errno;
+    if (!zapisany || !system::przenies(wzor.c_str(), nazwa)) {
+      kod = kod != 0 ? kod : ostatniBlad();
+      system::usun(wzor.c_str());
+      errno = kod;
+      return false;
+    }
+    // In place but perhaps not on the disk: it is not there for the caller either.
+    if (!system::utrwalKatalog(nazwa)) {
+      kod = ostatniBlad();
+      system::usun(nazwa);
+      errno = kod;
+      return false;
+    }
+    return true;
+  }
+  bool odczytaj(const char* nazwa, std::string& tresc) override {
+    std::FILE* plik = std::fopen(nazwa, "r");
+    if (plik == nullptr) {
+      return false;
+    }
+    tresc.clear();
+    std::array<char, 4096> blok{};
+    for (std::size_t ile = 0; (ile = std::fread(blok.data(), 1, blok.size(), plik)) > 0;) {
+      tresc.append(blok.data(), ile);
+    }
+    const bool przeczytany = std::ferror(plik) == 0;
+    const int kod = errno;
+    std::fclose(plik);
+    errno = przeczytany ? 0 : (kod != 0 ? kod : EIO);
+    return przeczytany;
+  }
 };
 
 using podmiana::Cofniecie;
@@ -56,6 +109,15 @@ struct Miejsce {
   volatile std::sig_atomic_t zatwierdzony;  // its replacement has finished: the earlier file goes
 };
 std::array<Miejsce, kMaksPlikow> miejsca{};
+
+// The record of the replacement under way, where an ending signal's handler finds it: its
+// path, and whether it is on the disk.
+struct Dziennik {
+  std::array<char, kMaksSciezki> sciezka;
+  NazwyPlikow* nazwy;
+  volatile std::sig_atomic_t jest;
+};
+Dziennik dziennik_w_toku{};
 
 // Every change of a slot's state: what the state says is there before the state says it.
 void ustawEtap(Miejsce& m, Etap etap) noexcept {
@@ -173,6 +235,76 @@ int umiesc(Miejsce& m) {
   return 0;
 }
 
+// One file of a record: its target, its new file's temporary name, and what tells that
+// new file from every other.
+struct WpisDziennika {
+  std::string cel;
+  std::string tymczasowy;
+  std::string nowy;
+};
+
+constexpr std::string_view kNaglowekDziennika = "zgniotek: podmiana w toku\n";
+constexpr std::string_view kKoniecDziennika = "koniec\n";
+
+// The record's text: its heading, the number of files, each of the three texts of each file
+// as its length, a space, the text and a line feed, and the closing line. Paths may hold any
+// byte but NUL, a line feed too.
+std::string tekstDziennika(const std::vector<WpisDziennika>& wpisy) {
+  std::string tekst(kNaglowekDziennika);
+  tekst += std::to_string(wpisy.size()) + "\n";
+  for (const WpisDziennika& w : wpisy) {
+    for (const std::string* pole : {&w.cel, &w.tymczasowy, &w.nowy}) {
+      tekst += std::to_string(pole->size()) + " " + *pole + "\n";
+    }
+  }
+  tekst += kKoniecDziennika;
+  return tekst;
+}
+
+// The files of a record's text; false for any text tekstDziennika() does not write.
+bool czytajDziennik(std::string_view tekst, std::vector<WpisDziennika>& wpisy) {
+  const auto liczba = [&](char po, std::size_t& wynik) {
+    const std::size_t koniec = tekst.find(po);
+    if (koniec == 0 || koniec == std::string_view::npos || koniec > 9 ||
+        tekst.substr(0, koniec).find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    wynik = std::stoul(std::string(tekst.substr(0, koniec)));
+    tekst.remove_prefix(koniec + 1);
+    return true;
+  };
+  std::size_t ile = 0;
+  if (!tekst.starts_with(kNaglowekDziennika)) {
+    return false;
+  }
+  tekst.remove_prefix(kNaglowekDziennika.size());
+  if (!liczba('\n', ile) || ile == 0 || ile > kMaksPlikow) {
+    return false;
+  }
+  wpisy.assign(ile, {});
+  for (WpisDziennika& w : wpisy) {
+    for (std::string* pole : {&w.cel, &w.tymczasowy, &w.nowy}) {
+      std::size_t dlugosc = 0;
+      if (!liczba(' ', dlugosc) || tekst.size() <= dlugosc || tekst[dlugosc] != '\n' ||
+          dlugosc == 0 || dlugosc >= kMaksSciezki) {
+        return false;
+      }
+      *pole = std::string(tekst.substr(0, dlugosc));
+      tekst.remove_prefix(dlugosc + 1);
+    }
+  }
+  return tekst == kKoniecDziennika;
+}
+
+// Takes the record away once it is no longer needed; false, with errno, where it stays.
+bool usunDziennik() noexcept {
+  if (dziennik_w_toku.jest == 0) {
+    return true;
+  }
+  dziennik_w_toku.jest = 0;
+  return dziennik_w_toku.nazwy->usun(dziennik_w_toku.sciezka.data());
+}
+
 }  // namespace
 
 NazwyPlikow& nazwySystemu() {
@@ -202,6 +334,10 @@ void porzuc(int miejsce) noexcept {
   cofnij(miejsca[static_cast<std::size_t>(miejsce)]);
 }
 
+std::string dziennik(const std::string& cel) {
+  return cel + ".podmiana";
+}
+
 Wynik podmienRazem(std::span<const int> numery) {
   Wynik wynik;
   wynik.pliki.resize(numery.size());
@@ -211,6 +347,37 @@ Wynik podmienRazem(std::span<const int> numery) {
     m.push_back(&miejsca[static_cast<std::size_t>(numer)]);
   }
   std::size_t odmowa = numery.size();
+  // Several names: first the record of which new file takes which name, on the disk.
+  if (m.size() > 1) {
+    std::vector<WpisDziennika> wpisy;
+    for (std::size_t i = 0; i < m.size() && odmowa == numery.size(); ++i) {
+      errno = 0;
+      std::string nowy = m[i]->nazwy->tozsamosc(m[i]->tymczasowy.data());
+      if (nowy.empty()) {
+        wynik.pliki[i].blad = ostatniBlad();
+        odmowa = i;
+      }
+      wpisy.push_back({m[i]->cel.data(), m[i]->tymczasowy.data(), std::move(nowy)});
+    }
+    const std::string sciezka = dziennik(m[0]->cel.data());
+    if (sciezka.size() >= kMaksSciezki && odmowa == numery.size()) {
+      wynik.pliki[0].blad = ENAMETOOLONG;
+      odmowa = 0;
+    }
+    if (odmowa == numery.size()) {
+      const BezPrzerwania krok;
+      errno = 0;
+      if (m[0]->nazwy->zapiszTrwale(sciezka.c_str(), tekstDziennika(wpisy))) {
+        zapiszNazwe(dziennik_w_toku.sciezka, sciezka);
+        dziennik_w_toku.nazwy = m[0]->nazwy;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        dziennik_w_toku.jest = 1;
+      } else {
+        wynik.pliki[0].blad = ostatniBlad();
+        odmowa = 0;
+      }
+    }
+  }
   for (std::size_t i = 0; i < m.size() && odmowa == numery.size(); ++i) {
     errno = 0;
     wynik.pliki[i].blad = umiesc(*m[i]);
@@ -255,13 +422,24 @@ Wynik podmienRazem(std::span<const int> numery) {
     for (std::size_t i = 0; i < m.size(); ++i) {
       m[i]->nazwy->utrwalKatalog(cele[i].c_str());
     }
+    // Taken back: the result says where each file is, and the record has no more to do.
+    // Should it stay, the next run finds no new file in place and takes it away.
+    const BezPrzerwania krok;
+    static_cast<void>(usunDziennik());
     return wynik;
   }
   {
-    // All in place: from here on a signal keeps the new files.
+    // All in place, on the disk: from here on a signal keeps the new files, and the record
+    // has done its work.
     const BezPrzerwania krok;
     for (Miejsce* miejsce : m) {
       miejsce->zatwierdzony = 1;
+    }
+    const std::string sciezka = dziennik_w_toku.jest != 0 ? dziennik_w_toku.sciezka.data() : "";
+    errno = 0;
+    if (!usunDziennik()) {
+      wynik.dziennik = sciezka;
+      wynik.blad_dziennika = ostatniBlad();
     }
   }
   wynik.zrobiona = true;
@@ -276,6 +454,110 @@ Wynik podmienRazem(std::span<const int> numery) {
   return wynik;
 }
 
+WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
+  WynikPrzerwanej wynik;
+  wynik.dziennik = dziennik(cel);
+  const auto odmowa = [&](int kod, std::string powod) {
+    wynik.stan = Przerwana::odmowa;
+    wynik.blad = kod;
+    wynik.powod = std::move(powod);
+    return wynik;
+  };
+  errno = 0;
+  if (!n.istnieje(wynik.dziennik.c_str())) {
+    return errno != 0 ? odmowa(errno, {}) : wynik;
+  }
+  std::string tekst;
+  errno = 0;
+  if (!n.odczytaj(wynik.dziennik.c_str(), tekst)) {
+    return odmowa(ostatniBlad(), {});
+  }
+  std::vector<WpisDziennika> wpisy;
+  if (!czytajDziennik(tekst, wpisy)) {
+    return odmowa(0, "zapis podmiany jest nieczytelny");
+  }
+  // Where each new file is: at its target, still at its temporary name, or nowhere.
+  enum class Gdzie { na_miejscu, czeka, brak };
+  std::vector<Gdzie> gdzie;
+  std::vector<bool> pod_tymczasowa;  // a file is at the temporary name
+  for (const WpisDziennika& w : wpisy) {
+    errno = 0;
+    const std::string w_celu = n.tozsamosc(w.cel.c_str());
+    if (w_celu.empty() && errno != 0) {
+      return odmowa(errno, {});
+    }
+    const std::string w_tymczasowym = n.tozsamosc(w.tymczasowy.c_str());
+    if (w_tymczasowym.empty() && errno != 0) {
+      return odmowa(errno, {});
+    }
+    pod_tymczasowa.push_back(!w_tymczasowym.empty());
+    gdzie.push_back(w_celu == w.nowy          ? Gdzie::na_miejscu
+                    : w_tymczasowym == w.nowy ? Gdzie::czeka
+                                              : Gdzie::brak);
+  }
+  const auto ile = [&](Gdzie g) { return std::count(gdzie.begin(), gdzie.end(), g); };
+  const auto utrwal = [&]() {
+    for (const WpisDziennika& w : wpisy) {
+      if (!n.utrwalKatalog(w.cel.c_str())) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (ile(Gdzie::na_miejscu) == static_cast<std::ptrdiff_t>(wpisy.size()) &&
+      std::none_of(pod_tymczasowa.begin(), pod_tymczasowa.end(), [](bool b) { return b; })) {
+    // It had finished; only the record was left.
+    wynik.stan = n.usun(wynik.dziennik.c_str()) ? Przerwana::zbedna : Przerwana::dokonczona;
+    return wynik;
+  }
+  if (ile(Gdzie::brak) == 0) {
+    // Every new file is there: the replacement is carried out.
+    for (std::size_t i = 0; i < wpisy.size(); ++i) {
+      if (gdzie[i] == Gdzie::czeka &&
+          !n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
+        return odmowa(ostatniBlad(), {});
+      }
+    }
+    if (!utrwal()) {
+      return odmowa(ostatniBlad(), {});
+    }
+    // An earlier file that a swap left at the temporary name goes, as a finished replacement's.
+    for (std::size_t i = 0; i < wpisy.size(); ++i) {
+      if (gdzie[i] == Gdzie::na_miejscu && pod_tymczasowa[i]) {
+        n.usun(wpisy[i].tymczasowy.c_str());
+      }
+    }
+    wynik.stan = Przerwana::dokonczona;
+  } else {
+    // A new file is gone: the earlier files stay, or come back where a swap left them at the
+    // temporary name. Where one cannot, nothing is touched.
+    for (std::size_t i = 0; i < wpisy.size(); ++i) {
+      if (gdzie[i] == Gdzie::na_miejscu && !pod_tymczasowa[i]) {
+        return odmowa(0, "nie ma nowego pliku " + wpisy[i].tymczasowy.substr(0) +
+                             " ani wczesniejszej tresci pliku " + wpisy[i].cel);
+      }
+    }
+    for (std::size_t i = 0; i < wpisy.size(); ++i) {
+      if (gdzie[i] == Gdzie::na_miejscu &&
+          !n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
+        return odmowa(ostatniBlad(), {});
+      }
+    }
+    if (!utrwal()) {
+      return odmowa(ostatniBlad(), {});
+    }
+    for (std::size_t i = 0; i < wpisy.size(); ++i) {
+      if (gdzie[i] == Gdzie::czeka) {
+        n.usun(wpisy[i].tymczasowy.c_str());
+      }
+    }
+    wynik.stan = Przerwana::cofnieta;
+  }
+  // Done: the record goes. Should it stay after all, the next run finds the files in place.
+  n.usun(wynik.dziennik.c_str());
+  return wynik;
+}
+
 }  // namespace podmiana
 
 void przerwijZapis() noexcept {
@@ -287,6 +569,8 @@ void przerwijZapis() noexcept {
       cofnij(m);
     }
   }
+  // Finished or taken back, the replacement needs its record no more.
+  static_cast<void>(usunDziennik());
 }
 
 }  // namespace zgniotek

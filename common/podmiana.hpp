@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zgniotek {
@@ -24,6 +25,15 @@ class NazwyPlikow {
   virtual bool usun(const char* nazwa) noexcept = 0;
   virtual bool utworzPusty(std::string& wzor) = 0;
   virtual bool utrwalKatalog(const char* sciezka) = 0;
+  // What tells the file under `nazwa` (links not followed) from every other, which a rename
+  // keeps: empty, with errno 0, where nothing is there, or with errno set where it cannot
+  // be told.
+  virtual std::string tozsamosc(const char* nazwa) = 0;
+  // Makes `nazwa` hold `tresc` in one step, on the disk with its directory: a file beside
+  // it, flushed, then renamed over it. False with errno; `nazwa` is then as it was.
+  virtual bool zapiszTrwale(const char* nazwa, std::string_view tresc) = 0;
+  // The whole text of the small file `nazwa`; false with errno (ENOENT where it is not there).
+  virtual bool odczytaj(const char* nazwa, std::string& tresc) = 0;
 
  protected:
   NazwyPlikow() = default;
@@ -66,6 +76,10 @@ struct Wynik {
   bool zrobiona = false;
   std::size_t odmowa = 0;  // the file that refused, where it was not made
   std::vector<WynikPliku> pliki;
+  // The record of a finished replacement where it could not be removed, and why; it does no
+  // harm there, and the next run removes it.
+  std::string dziennik;
+  int blad_dziennika = 0;
 };
 
 // The first free slot, -1 where all are taken. Called with the ending signals held
@@ -85,8 +99,36 @@ void porzuc(int miejsce) noexcept;
 // slots: either every target holds its new file, the new names on the disk, and the earlier
 // files are gone; or each holds its earlier file again (or is absent, as it was), the new
 // files are gone, and the result names the file that refused. A signal that ends the program
-// in the middle finds it undone the same way.
+// in the middle finds it undone the same way. Two names cannot change in one step, so where
+// there are several, a record of the replacement under way (dziennik(), beside the first
+// target) is on the disk from before the first of them changes until all have: a run that
+// finds it after a crash or a power cut carries it out first (dokonczPrzerwana()).
 Wynik podmienRazem(std::span<const int> miejsca);
+
+// The record of a replacement under way whose first target is `cel`: "<cel>.podmiana".
+std::string dziennik(const std::string& cel);
+
+// What came of a replacement that a crash cut short.
+enum class Przerwana {
+  brak,        // there was none: no record beside the target
+  zbedna,      // it had finished, and only its record was left: removed
+  dokonczona,  // every target holds its new file
+  cofnieta,    // every target holds its earlier file, as no new one had taken its place
+  odmowa,      // neither can be done, or the record cannot be read: nothing was changed
+};
+struct WynikPrzerwanej {
+  Przerwana stan = Przerwana::brak;
+  std::string dziennik;  // the record's path
+  int blad = 0;          // the errno where the record could not be read or carried out
+  std::string powod;     // for odmowa, what stands in the way, in words of the record
+};
+
+// Finds the record of a replacement whose first target is `cel` and carries it out: where
+// every new file it names is still at its target or at its temporary name, each takes its
+// target; where one is gone but none has taken its place yet, the new files go and the
+// earlier ones stay; then the record goes. Run under the lock that the replacement itself
+// takes, before anything reads or writes those files.
+WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& nazwy);
 
 }  // namespace podmiana
 

@@ -177,6 +177,11 @@ bool zapiszPliki() {
     zglos(odmowa);
     return false;
   }
+  // An earlier replacement that a crash cut short is put right first: its record has the
+  // name this one's takes.
+  if (!PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji)) {
+    return false;
+  }
   const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});
   pliki.odblokuj();
   return zglosPodmiane(wynik, {plik_po_kompresji.nazwa(), _slownik.nazwa()});

@@ -30,12 +30,23 @@ constexpr char kSlownik[] = "a 0\nb 100\nr 110\nc 1110\nd 1111\n 101\n";
 std::vector<std::string> wywolania(const fs::path& plik) {
   std::ifstream wejscie(plik);
   std::vector<std::string> linie;
-  const std::regex tymczasowy(R"(\.txt\.[A-Za-z0-9]{6}\b)");
+  const std::regex tymczasowy(R"(\.(txt|podmiana)\.[A-Za-z0-9]{6}\b)");
+  // The record of a replacement names the paths of its files, whose length is the test's.
+  const std::regex dziennik(R"(^(fdatasync \S+\.podmiana\.XXXXXX) [0-9]+$)");
   for (std::string linia; std::getline(wejscie, linia);) {
-    linie.push_back(std::regex_replace(linia, tymczasowy, ".txt.XXXXXX"));
+    linie.push_back(
+        std::regex_replace(std::regex_replace(linia, tymczasowy, ".$1.XXXXXX"), dziennik, "$1"));
   }
   return linie;
 }
+
+// What a compression adds to the disk's calls before its two outputs take their places, and
+// after, the record of the replacement beside the first output: written and flushed under a
+// name of its own, put in place, its directory flushed; removed once the outputs are.
+const std::vector<std::string> kZapisDziennika = {
+    "fdatasync plik_po_kompresji.txt.podmiana.XXXXXX",
+    "rename plik_po_kompresji.txt.podmiana.XXXXXX plik_po_kompresji.txt.podmiana", "fsync ."};
+const char kUsuniecieDziennika[] = "unlink plik_po_kompresji.txt.podmiana";
 
 // Numbered lines of a pangram, at least `bajtow` bytes of them.
 std::string tekstLinii(std::size_t bajtow) {
@@ -63,8 +74,9 @@ void PrintTo(const Kolejnosc& k, std::ostream* os) {
 
 class KolejnoscNaDysku : public Program, public testing::WithParamInterface<Kolejnosc> {};
 
-// Each temporary is flushed, whole, before it takes its name; the directory is flushed once
-// the names are all in place; only then do the earlier files go.
+// Each temporary is flushed, whole, before it takes its name; a compression's record of its
+// replacement is on the disk before either name changes; the directory is flushed once the
+// names are all in place; only then do the record and the earlier files go.
 TEST_P(KolejnoscNaDysku, ZapisPotemNazwaPotemKatalogPotemUsuniecie) {
   const Kolejnosc& k = GetParam();
   const bool kompresja = std::string(k.klawisz) == "1";
@@ -92,33 +104,35 @@ TEST_P(KolejnoscNaDysku, ZapisPotemNazwaPotemKatalogPotemUsuniecie) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operacje, KolejnoscNaDysku,
-    testing::Values(Kolejnosc{"kompresja_po_wczesniejszej",
-                              "1",
-                              true,
-                              {"fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
-                               "fdatasync slownik.txt.XXXXXX " + rozmiar(kSlownik),
-                               "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
-                               "exchange slownik.txt.XXXXXX slownik.txt", "fsync .",
-                               "unlink plik_po_kompresji.txt.XXXXXX", "unlink slownik.txt.XXXXXX"}},
-                    Kolejnosc{"pierwsza_kompresja",
-                              "1",
-                              false,
-                              {"fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
-                               "fdatasync slownik.txt.XXXXXX " + rozmiar(kSlownik),
-                               "rename plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
-                               "rename slownik.txt.XXXXXX slownik.txt", "fsync ."}},
-                    Kolejnosc{"dekompresja_po_wczesniejszej",
-                              "2",
-                              true,
-                              {"fdatasync plik_po_dekompresji.txt.XXXXXX " + rozmiar(kTekst),
-                               "exchange plik_po_dekompresji.txt.XXXXXX plik_po_dekompresji.txt",
-                               "fsync .", "unlink plik_po_dekompresji.txt.XXXXXX"}},
-                    Kolejnosc{"pierwsza_dekompresja",
-                              "2",
-                              false,
-                              {"fdatasync plik_po_dekompresji.txt.XXXXXX " + rozmiar(kTekst),
-                               "rename plik_po_dekompresji.txt.XXXXXX plik_po_dekompresji.txt",
-                               "fsync ."}}),
+    testing::Values(
+        Kolejnosc{"kompresja_po_wczesniejszej",
+                  "1",
+                  true,
+                  {"fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
+                   "fdatasync slownik.txt.XXXXXX " + rozmiar(kSlownik), kZapisDziennika[0],
+                   kZapisDziennika[1], kZapisDziennika[2],
+                   "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
+                   "exchange slownik.txt.XXXXXX slownik.txt", "fsync .", kUsuniecieDziennika,
+                   "unlink plik_po_kompresji.txt.XXXXXX", "unlink slownik.txt.XXXXXX"}},
+        Kolejnosc{"pierwsza_kompresja",
+                  "1",
+                  false,
+                  {"fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
+                   "fdatasync slownik.txt.XXXXXX " + rozmiar(kSlownik), kZapisDziennika[0],
+                   kZapisDziennika[1], kZapisDziennika[2],
+                   "rename plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
+                   "rename slownik.txt.XXXXXX slownik.txt", "fsync .", kUsuniecieDziennika}},
+        Kolejnosc{"dekompresja_po_wczesniejszej",
+                  "2",
+                  true,
+                  {"fdatasync plik_po_dekompresji.txt.XXXXXX " + rozmiar(kTekst),
+                   "exchange plik_po_dekompresji.txt.XXXXXX plik_po_dekompresji.txt", "fsync .",
+                   "unlink plik_po_dekompresji.txt.XXXXXX"}},
+        Kolejnosc{"pierwsza_dekompresja",
+                  "2",
+                  false,
+                  {"fdatasync plik_po_dekompresji.txt.XXXXXX " + rozmiar(kTekst),
+                   "rename plik_po_dekompresji.txt.XXXXXX plik_po_dekompresji.txt", "fsync ."}}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
 // An output under a link into another directory: that directory is flushed once the new
@@ -135,13 +149,15 @@ TEST_F(Program, KatalogCeluDowiazaniaUtrwalony) {
 
   ASSERT_EQ(wynik.bledy, "");
   const std::string inny = fs::canonical(korzen_ / "inny").string();
-  EXPECT_EQ(wywolania(log), (std::vector<std::string>{
-                                "fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
-                                "fdatasync " + inny + "/slownik.txt.XXXXXX " + rozmiar(kSlownik),
-                                "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
-                                "exchange " + inny + "/slownik.txt.XXXXXX " + inny + "/slownik.txt",
-                                "fsync .", "fsync " + inny, "unlink plik_po_kompresji.txt.XXXXXX",
-                                "unlink " + inny + "/slownik.txt.XXXXXX"}));
+  EXPECT_EQ(wywolania(log),
+            (std::vector<std::string>{
+                "fdatasync plik_po_kompresji.txt.XXXXXX " + rozmiar(kSkompresowany),
+                "fdatasync " + inny + "/slownik.txt.XXXXXX " + rozmiar(kSlownik),
+                kZapisDziennika[0], kZapisDziennika[1], kZapisDziennika[2],
+                "exchange plik_po_kompresji.txt.XXXXXX plik_po_kompresji.txt",
+                "exchange " + inny + "/slownik.txt.XXXXXX " + inny + "/slownik.txt", "fsync .",
+                "fsync " + inny, kUsuniecieDziennika, "unlink plik_po_kompresji.txt.XXXXXX",
+                "unlink " + inny + "/slownik.txt.XXXXXX"}));
   EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), kSlownik);
 }
 
@@ -215,13 +231,17 @@ TEST_F(Program, NieusunietyWczesniejszyPlikJestNazwany) {
       EXPECT_EQ(odczytaj(nazwa), "a stary\n");
       pozostale.insert(nazwa);
     }
-    if (nazwa.starts_with("plik_po_kompresji.txt.")) {
+    if (nazwa.starts_with("plik_po_kompresji.txt.") && nazwa != "plik_po_kompresji.txt.podmiana") {
       EXPECT_EQ(odczytaj(nazwa), "stary\n");
       pozostale.insert(nazwa);
     }
   }
   ASSERT_EQ(pozostale.size(), 2u);
-  std::string oczekiwane;
+  // The record of the finished replacement stays too, and is named.
+  EXPECT_EQ(pliki().count("plik_po_kompresji.txt.podmiana"), 1u);
+  std::string oczekiwane =
+      "Uwaga: nie mozna usunac pliku plik_po_kompresji.txt.podmiana z zapisem zakonczonej "
+      "podmiany (blad wejscia/wyjscia (kod 5)); mozna go usunac.\n";
   for (const char* nazwa : {"plik_po_kompresji.txt", "slownik.txt"}) {
     for (const std::string& pozostaly : pozostale) {
       if (pozostaly.starts_with(nazwa)) {

@@ -58,6 +58,13 @@ class NazwyZAwaria final : public NazwyPlikow {
   bool utrwalKatalog(const char* sciezka) override {
     return przejdzie(false) && nazwySystemu().utrwalKatalog(sciezka);
   }
+  std::string tozsamosc(const char* nazwa) override { return nazwySystemu().tozsamosc(nazwa); }
+  bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+    return nazwySystemu().zapiszTrwale(nazwa, tresc);
+  }
+  bool odczytaj(const char* nazwa, std::string& tresc) override {
+    return nazwySystemu().odczytaj(nazwa, tresc);
+  }
 
  private:
   // False, with `kod`, for the step that fails, and for a rename after it with `cofniecia`.

@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zgniotek {
@@ -23,12 +24,16 @@ using Pliki = std::map<std::string, std::string>;
 // Files in memory, by name, and the calls on names as a system makes them, with no memory
 // taken in them, as a signal handler needs. Just after the call numbered `sygnal_po` (from
 // 1; 0 for none) it raises SIGTERM, which ends the program; once the handler has run, every
-// call fails and changes nothing, as in a program that has ended.
+// call fails and changes nothing, as in a program that has ended. A file's text tells it
+// from the others, and moves with it. With `stany` it notes the files after each call that
+// changes them: a journaling file system keeps its changes of names in their order, so
+// what a crash may leave on the disk is the files before the first call or after one.
 class NazwyWPamieci final : public NazwyPlikow {
  public:
-  // Files at once (8), and bytes of a name and of a file's text, terminators included (32).
+  // Files at once (8), and bytes of a name and of a file's text, terminators included (256:
+  // a replacement's record of two files).
   static constexpr std::size_t kPlikow = 8;
-  static constexpr std::size_t kBajtow = 32;
+  static constexpr std::size_t kBajtow = 256;
   struct Plik {
     std::array<char, kBajtow> nazwa{};
     std::array<char, kBajtow> tresc{};
@@ -38,6 +43,7 @@ class NazwyWPamieci final : public NazwyPlikow {
   bool bez_zamiany = false;  // as a system that cannot swap two names
   int sygnal_po = 0;
   volatile std::sig_atomic_t zakonczony = 0;
+  std::vector<Pliki>* stany = nullptr;
 
   explicit NazwyWPamieci(const Pliki& pliki) {
     for (const auto& [nazwa, tresc] : pliki) {
@@ -117,6 +123,31 @@ class NazwyWPamieci final : public NazwyPlikow {
     return po(true);
   }
   bool utrwalKatalog(const char*) override { return zakonczony != 0 ? odmowa(EIO) : po(true); }
+  std::string tozsamosc(const char* nazwa) override {
+    errno = 0;
+    const Plik* const plik = znajdz(nazwa);
+    return plik == nullptr ? std::string() : std::string("tresc ") + plik->tresc.data();
+  }
+  bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+    if (zakonczony != 0) {
+      return odmowa(EIO);
+    }
+    Plik* plik = znajdz(nazwa);
+    if (plik == nullptr) {
+      plik = &wolny();
+      wpisz(plik->nazwa, nazwa);
+    }
+    wpisz(plik->tresc, std::string(tresc).c_str());
+    return po(true);
+  }
+  bool odczytaj(const char* nazwa, std::string& tresc) override {
+    const Plik* const plik = znajdz(nazwa);
+    if (plik == nullptr) {
+      return odmowa(ENOENT);
+    }
+    tresc = plik->tresc.data();
+    return true;
+  }
 
  private:
   static bool odmowa(int kod) noexcept {
@@ -147,6 +178,9 @@ class NazwyWPamieci final : public NazwyPlikow {
   }
   // The signal comes after the call has done what it does, before its caller goes on.
   bool po(bool wynik) noexcept {
+    if (stany != nullptr && wynik) {
+      stany->push_back(jako(spis_));
+    }
     if (++wywolania_ == sygnal_po) {
       const int kod = errno;
       std::raise(SIGTERM);
@@ -242,6 +276,146 @@ TEST_P(SygnalPoWywolaniu, ZostawiaWczesniejszeAlboNowe) {
   }
   EXPECT_GE(sygnal_po, 4) << "a pair takes at least two steps and a flush";
 }
+
+// The files of a.txt and b.txt: each one's text, or "" where it is not there.
+std::pair<std::string, std::string> para(const Pliki& pliki) {
+  const auto tresc = [&](const char* nazwa) {
+    const auto plik = pliki.find(nazwa);
+    return plik == pliki.end() ? std::string() : plik->second;
+  };
+  return {tresc("a.txt"), tresc("b.txt")};
+}
+
+class AwariaPoWywolaniu : public testing::TestWithParam<Przypadek> {};
+
+// A crash (a power cut) may end the replacement of a.txt and b.txt after any call that
+// changes names, and a journaling file system keeps those changes in their order: what is
+// on the disk is the files before the first call or after one of them. From each such state
+// the next run, which first carries out a record of a replacement it finds, sees the earlier
+// pair or the new one, never one file of each, and no record is left.
+TEST_P(AwariaPoWywolaniu, NastepneUruchomienieWidziJednaPare) {
+  const Przypadek& p = GetParam();
+  Pliki na_poczatku = p.przed;
+  na_poczatku["a.txt.nowy"] = "nowy a";
+  na_poczatku["b.txt.nowy"] = "nowy b";
+  std::vector<Pliki> stany{na_poczatku};
+  NazwyWPamieci nazwy(na_poczatku);
+  nazwy.bez_zamiany = p.bez_zamiany;
+  nazwy.stany = &stany;
+  const int a = podmiana::wolneMiejsce();
+  podmiana::zajmij(a, "a.txt.nowy", "a.txt", nazwy);
+  const int b = podmiana::wolneMiejsce();
+  podmiana::zajmij(b, "b.txt.nowy", "b.txt", nazwy);
+  ASSERT_TRUE(podmiana::podmienRazem(std::vector<int>{a, b}).zrobiona);
+  nazwy.stany = nullptr;
+
+  const std::pair<std::string, std::string> przed = para(p.przed);
+  const std::pair<std::string, std::string> nowe{"nowy a", "nowy b"};
+  int dokonczonych = 0;
+  for (std::size_t i = 0; i < stany.size(); ++i) {
+    NazwyWPamieci po_awarii(stany[i]);
+    po_awarii.bez_zamiany = p.bez_zamiany;
+    const podmiana::WynikPrzerwanej wynik = podmiana::dokonczPrzerwana("a.txt", po_awarii);
+    const Pliki zostalo = NazwyWPamieci::jako(po_awarii.spis());
+    EXPECT_NE(wynik.stan, podmiana::Przerwana::odmowa) << "after call " << i;
+    EXPECT_TRUE(para(zostalo) == przed || para(zostalo) == nowe)
+        << "after call " << i << ": " << para(zostalo).first << ", " << para(zostalo).second;
+    EXPECT_EQ(zostalo.count("a.txt.podmiana"), 0u) << "after call " << i;
+    dokonczonych += wynik.stan == podmiana::Przerwana::dokonczona ? 1 : 0;
+  }
+  // Some states had one new file in place beside an earlier one, which the record put right.
+  EXPECT_GT(dokonczonych, 0);
+}
+
+// The files on the disk after each call of the replacement of the earlier a.txt and b.txt,
+// as a crash may leave them: the first with the record and nothing else done yet.
+std::vector<Pliki> stanyPodmiany(bool bez_zamiany) {
+  const Pliki na_poczatku{{"a.txt", "stary a"},
+                          {"b.txt", "stary b"},
+                          {"a.txt.nowy", "nowy a"},
+                          {"b.txt.nowy", "nowy b"}};
+  std::vector<Pliki> stany;
+  NazwyWPamieci nazwy(na_poczatku);
+  nazwy.bez_zamiany = bez_zamiany;
+  nazwy.stany = &stany;
+  const int a = podmiana::wolneMiejsce();
+  podmiana::zajmij(a, "a.txt.nowy", "a.txt", nazwy);
+  const int b = podmiana::wolneMiejsce();
+  podmiana::zajmij(b, "b.txt.nowy", "b.txt", nazwy);
+  podmiana::podmienRazem(std::vector<int>{a, b});
+  return stany;
+}
+
+// A record that cannot be carried out, or read, is a refusal that touches nothing; where a
+// new file is gone (removed by hand), the earlier pair comes back, also where a swap had put
+// the first new file in place, but not where its earlier file is nowhere the record says. A
+// record left beside a finished replacement only goes.
+TEST(DokonczPrzerwana, BezNowegoPlikuAlboZapisu) {
+  const std::vector<Pliki> z_zamiana = stanyPodmiany(false);
+  const std::vector<Pliki> bez_zamiany = stanyPodmiany(true);
+  ASSERT_EQ(z_zamiana[0].count("a.txt.podmiana"), 1u);
+  ASSERT_EQ(z_zamiana[1].at("a.txt"), "nowy a");
+  struct Przypadek {
+    const char* nazwa;
+    Pliki przed;
+    bool bez_zamiany;
+    podmiana::Przerwana stan;
+    Pliki po;  // for odmowa: the files as they were
+  };
+  const auto bez = [](Pliki pliki, const char* nazwa, const char* tresc = nullptr) {
+    pliki.erase(nazwa);
+    if (tresc != nullptr) {
+      pliki[nazwa] = tresc;
+    }
+    return pliki;
+  };
+  // Without a swap, the first new file in place: its earlier file is under another name.
+  Pliki pierwszy_bez_zamiany;
+  for (const Pliki& stan : bez_zamiany) {
+    if (stan.count("a.txt.podmiana") != 0 && stan.count("a.txt") != 0 &&
+        stan.at("a.txt") == "nowy a") {
+      pierwszy_bez_zamiany = stan;
+      break;
+    }
+  }
+  ASSERT_FALSE(pierwszy_bez_zamiany.empty());
+  const Pliki przed{{"a.txt", "stary a"}, {"b.txt", "stary b"}};
+  for (const Przypadek& p : std::vector<Przypadek>{
+           {"nowy_usuniety_przed_zamiana", bez(z_zamiana[0], "b.txt.nowy"), false,
+            podmiana::Przerwana::cofnieta, przed},
+           {"nowy_usuniety_po_pierwszej_zamianie", bez(z_zamiana[1], "b.txt.nowy"), false,
+            podmiana::Przerwana::cofnieta, przed},
+           {"nieczytelny_zapis", bez(z_zamiana[1], "a.txt.podmiana", "zgniotek: cos innego"), false,
+            podmiana::Przerwana::odmowa,
+            bez(z_zamiana[1], "a.txt.podmiana", "zgniotek: cos innego")},
+           {"wczesniejszy_gdzie_indziej", bez(pierwszy_bez_zamiany, "b.txt.nowy"), true,
+            podmiana::Przerwana::odmowa, bez(pierwszy_bez_zamiany, "b.txt.nowy")},
+           // A finished replacement whose record could not be removed: it goes, silently.
+           {"zbedny_zapis",
+            bez(z_zamiana.back(), "a.txt.podmiana", z_zamiana[0].at("a.txt.podmiana").c_str()),
+            false, podmiana::Przerwana::zbedna, z_zamiana.back()},
+       }) {
+    NazwyWPamieci nazwy(p.przed);
+    nazwy.bez_zamiany = p.bez_zamiany;
+    const podmiana::WynikPrzerwanej wynik = podmiana::dokonczPrzerwana("a.txt", nazwy);
+    EXPECT_EQ(wynik.stan, p.stan) << p.nazwa;
+    EXPECT_EQ(NazwyWPamieci::jako(nazwy.spis()), p.po) << p.nazwa;
+    EXPECT_EQ(wynik.dziennik, "a.txt.podmiana") << p.nazwa;
+  }
+  // No record: nothing to do.
+  NazwyWPamieci bez_zapisu(przed);
+  EXPECT_EQ(podmiana::dokonczPrzerwana("a.txt", bez_zapisu).stan, podmiana::Przerwana::brak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kroki, AwariaPoWywolaniu,
+    testing::Values(
+        Przypadek{"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
+        Przypadek{"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
+        Przypadek{"zadnej_nie_bylo", {}, false},
+        Przypadek{"byla_druga", {{"b.txt", "stary b"}}, false},
+        Przypadek{"byla_pierwsza_bez_zamiany", {{"a.txt", "stary a"}}, true}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
 
 INSTANTIATE_TEST_SUITE_P(
     Kroki, SygnalPoWywolaniu,

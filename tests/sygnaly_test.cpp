@@ -165,6 +165,51 @@ TEST_P(SygnalWKroku, ZostawiaPareStaraAlboNowa) {
 INSTANTIATE_TEST_SUITE_P(Kiedy, SygnalWKroku, testing::Values("przed", "po"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A crash between the steps of a compression's replacement, as SIGKILL just after each call
+// that opens a file, flushes one, changes names or removes one: the next decompression
+// first puts right a replacement it finds cut short, and then decodes the earlier text or the
+// new one, never the new compressed file with the earlier dictionary; no record is left.
+TEST_F(Program, ZabicieMiedzyKrokamiPodmianyDajePare) {
+  std::string stary_tekst;
+  std::string nowy_tekst;
+  for (int linia = 0; linia < 300; ++linia) {
+    stary_tekst += "abracadabra " + std::to_string(linia) + "\n";
+    nowy_tekst += "zazolc gesla jazn " + std::to_string(linia * 7) + "\n";
+  }
+  zapisz("plik_do_kompresji.txt", stary_tekst);
+  ASSERT_EQ(uruchom("1").bledy, "");
+  const std::string stary_skompresowany = odczytaj("plik_po_kompresji.txt");
+  const std::string stary_slownik = odczytaj("slownik.txt");
+  zapisz("plik_do_kompresji.txt", nowy_tekst);
+  int dokonczonych = 0;
+  for (int krok = 1;; ++krok) {
+    ASSERT_LT(krok, 100) << "the steps never ran out";
+    for (const std::string& nazwa : pliki()) {
+      if (kPoKompresji.count(nazwa) == 0) {
+        fs::remove(praca_ / nazwa);  // what the last kill left
+      }
+    }
+    zapisz("plik_po_kompresji.txt", stary_skompresowany);
+    zapisz("slownik.txt", stary_slownik);
+    const Wynik kompresja = zPodmiana({"SYGNAL=" + std::to_string(krok) + ":9:po"}, "1");
+    const Wynik dekompresja = uruchom("2");
+    const std::string tekst = odczytaj("plik_po_dekompresji.txt");
+    ASSERT_TRUE(tekst == stary_tekst || tekst == nowy_tekst)
+        << "killed after step " << krok << ": " << dekompresja.bledy;
+    ASSERT_EQ(pliki().count("plik_po_kompresji.txt.podmiana"), 0u) << "step " << krok;
+    if (dekompresja.bledy.find("jest dokonczona") != std::string::npos) {
+      ++dokonczonych;
+      EXPECT_EQ(tekst, nowy_tekst) << "step " << krok;
+    }
+    if (kompresja.sygnal != SIGKILL) {
+      EXPECT_EQ(kompresja.bledy, "");
+      break;
+    }
+  }
+  // Some kills came between the two outputs taking their places.
+  EXPECT_GT(dokonczonych, 0);
+}
+
 // SIGKILL cannot be caught: whenever it comes, each final name holds its earlier file or
 // the complete new one, never a part; only temporary files may be left beside them.
 TEST_F(Program, ZabiciePodczasZapisuNieUcinaPlikow) {
