@@ -103,6 +103,13 @@ std::string czekanieNaFolder(const std::string& katalog) {
          (folder == "." ? std::string("ten folder") : "folder " + folder) + ".";
 }
 
+std::string bladPrzeniesienia(const char* nazwa, bool zapis) {
+  return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +
+         ": gdy program czekal na jego folder, plik albo folder przeniesiono (dowiazanie "
+         "wskazuje gdzie indziej)" +
+         (zapis ? "; niczego nie zmieniono." : "; sprobuj jeszcze raz.");
+}
+
 std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod) {
   const std::string folder = nazwaFolderu(katalog);
   return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +

@@ -36,6 +36,10 @@ std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalo
 // can move the cursor or turn the line around.
 std::string czytelnaNazwa(std::string_view nazwa);
 
+// The file `nazwa` (written, with `zapis`) was found elsewhere once the run had waited for
+// its folder's lock: a link pointed at another folder, or the folder renamed.
+std::string bladPrzeniesienia(const char* nazwa, bool zapis);
+
 // "Czekam, az inne uruchomienie programu zwolni folder <katalog>." ("ten folder" for the
 // current one): a run that waits for another's lock.
 std::string czekanieNaFolder(const std::string& katalog);

@@ -127,7 +127,7 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa
     blad_ = EISDIR;
     return;
   }
-  std::string cel;
+  std::string& cel = cel_;
   blad_ = system::sciezkaZapisu(nazwa, cel);
   if (blad_ != 0) {
     return;
@@ -157,6 +157,8 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa
   }
   podmiana::zajmij(miejsce, wzor, cel, nazwy);
   miejsce_ = miejsce;
+  katalog_ = std::make_unique<system::KatalogPliku>(wzor);
+  tymczasowy_ = wzor.substr(system::katalogZ(wzor).size());
 }
 
 PlikDoZapisu::~PlikDoZapisu() {
@@ -279,6 +281,10 @@ void PlikDoZapisu::porzuc() {
   if (miejsce_ >= 0) {
     podmiana::porzuc(miejsce_);
     miejsce_ = -1;
+    // Where its directory was renamed, its path no longer led to the file.
+    if (katalog_) {
+      katalog_->usunJesliJest(tymczasowy_);
+    }
   }
 }
 

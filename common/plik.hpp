@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -106,6 +107,8 @@ class PlikDoZapisu {
   // The errno of the first failure before the replacement; 0 while all is well.
   int blad() const { return blad_; }
   const char* nazwa() const { return nazwa_; }
+  // The file it replaces: where its name leads for writing, as it was when it was opened.
+  const std::string& cel() const { return cel_; }
 
   // Puts the closed temporary files of `pliki` in place of their targets as one
   // (podmiana::podmienRazem()). A file that is not closed, or failed before, refuses it
@@ -118,7 +121,12 @@ class PlikDoZapisu {
   void porzuc();
 
   const char* nazwa_;
+  std::string cel_;
   int miejsce_ = -1;  // its slot among the files przerwijZapis() sees, -1 when none
+  // The directory of its temporary file, and that file's name there: a run refused because
+  // the directory was renamed while it waited still removes what it made.
+  std::unique_ptr<system::KatalogPliku> katalog_;
+  std::string tymczasowy_;
   std::FILE* plik_ = nullptr;
   int blad_ = 0;
   std::atomic<std::uint64_t> zapisane_{0};  // bytes handed to the file

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/komunikaty.hpp"
@@ -18,21 +19,30 @@ struct Plik {
   bool blokowany;
 };
 
+// Where a file the operation writes really is: where opening it for writing would write, or
+// its name where that is refused (a refused link, refused with its own line when it is opened).
+std::string gdzieZapis(const char* nazwa, bool& znany) {
+  std::string cel;
+  znany = system::sciezkaZapisu(nazwa, cel) == 0;
+  return znany ? cel : std::string(nazwa);
+}
+
 }  // namespace
 
 PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool blokuj_wejscia,
-                             std::initializer_list<const char*> wyjscia) {
+                             std::initializer_list<const char*> wyjscia,
+                             PoPrzeniesieniu po_przeniesieniu)
+    : po_przeniesieniu_(po_przeniesieniu) {
   std::vector<Plik> pliki;
   for (const char* nazwa : wejscia) {
     const std::string sciezka = system::sciezkaOdczytu(nazwa);
     pliki.push_back({nazwa, sciezka, system::tozsamoscPliku(sciezka, true), false, blokuj_wejscia});
   }
   for (const char* nazwa : wyjscia) {
-    std::string cel;
-    const bool znany = system::sciezkaZapisu(nazwa, cel) == 0;
-    // A refused link is refused with its own line when it is opened.
-    pliki.push_back({nazwa, znany ? cel : std::string(nazwa),
-                     znany ? system::tozsamoscPliku(cel, false) : std::string(), true, true});
+    bool znany = false;
+    const std::string cel = gdzieZapis(nazwa, znany);
+    pliki.push_back(
+        {nazwa, cel, znany ? system::tozsamoscPliku(cel, false) : std::string(), true, true});
   }
   // An output that leads to the file of another output or of an input would take its place.
   for (std::size_t i = 0; i < pliki.size() && odmowa_.empty(); ++i) {
@@ -51,15 +61,41 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
     }
   }
   blokada_ = std::make_unique<system::BlokadaKatalogow>(sciezki);
+  if (odmowa_.empty()) {
+    odmowa_ = bladBlokady();
+  }
+}
+
+std::string PlikiOperacji::bladBlokady() const {
   // A folder that is not there, or where no file may be made, fails the output's own
   // opening, with its own line, before anything is replaced.
   const int kod = blokada_->blad();
-  if (odmowa_.empty() && kod != 0 && kod != ENOENT && kod != ENOTDIR) {
+  if (kod != 0 && kod != ENOENT && kod != ENOTDIR) {
     const Blokowany& plik = blokowane_[blokada_->ktory()];
     if (!plik.wyjscie || system::moznaTworzycObok(plik.sciezka)) {
-      odmowa_ = bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
+      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
     }
   }
+  return {};
+}
+
+std::vector<std::string> PlikiOperacji::sciezkiTeraz() const {
+  std::vector<std::string> sciezki;
+  for (const Blokowany& plik : blokowane_) {
+    bool znany = false;
+    sciezki.push_back(plik.wyjscie ? gdzieZapis(plik.nazwa, znany)
+                                   : system::sciezkaOdczytu(plik.nazwa));
+  }
+  return sciezki;
+}
+
+std::string PlikiOperacji::gdzie(const char* nazwa) const {
+  for (const Blokowany& plik : blokowane_) {
+    if (std::string_view(plik.nazwa) == nazwa) {
+      return plik.sciezka;
+    }
+  }
+  return {};
 }
 
 std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
@@ -70,13 +106,39 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
       zglos(czekanieNaFolder(system::katalogZ(blokowane_[ktory].sciezka)));
     }
   };
-  errno = 0;
-  if (blokada_->zablokuj(rodzaj, przed_czekaniem) || blokowane_.empty()) {
-    return {};
+  for (int proba = 1;; ++proba) {
+    errno = 0;
+    if (!blokada_->zablokuj(rodzaj, przed_czekaniem) && !blokowane_.empty()) {
+      const int kod = system::ostatniBlad();
+      const Blokowany& plik = blokowane_[blokada_->ktory()];
+      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
+    }
+    // While it waited, a link may have been pointed elsewhere or a folder renamed: what the
+    // operation opens after this must be where it holds the lock.
+    const std::vector<std::string> teraz = sciezkiTeraz();
+    std::size_t przeniesiony = blokowane_.size();
+    for (std::size_t i = 0; i < blokowane_.size() && przeniesiony == blokowane_.size(); ++i) {
+      if (teraz[i] != blokowane_[i].sciezka) {
+        przeniesiony = i;
+      }
+    }
+    if (przeniesiony == blokowane_.size() && blokada_->teSame(teraz)) {
+      return {};
+    }
+    blokada_->odblokuj();
+    const Blokowany& plik = blokowane_[przeniesiony == blokowane_.size() ? 0 : przeniesiony];
+    if (po_przeniesieniu_ == PoPrzeniesieniu::odmow || proba == kProbBlokady) {
+      return bladPrzeniesienia(plik.nazwa, plik.wyjscie);
+    }
+    for (std::size_t i = 0; i < blokowane_.size(); ++i) {
+      blokowane_[i].sciezka = teraz[i];
+    }
+    blokada_ = std::make_unique<system::BlokadaKatalogow>(teraz);
+    const std::string odmowa = bladBlokady();
+    if (!odmowa.empty()) {
+      return odmowa;
+    }
   }
-  const int kod = system::ostatniBlad();
-  const Blokowany& plik = blokowane_[blokada_->ktory()];
-  return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
 }
 
 bool PlikiOperacji::dokonczPrzerwana(const char* pierwszy) {

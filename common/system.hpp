@@ -255,12 +255,35 @@ class BlokadaKatalogow {
   bool zablokuj(Rodzaj rodzaj, const std::function<void(std::size_t)>& przed_czekaniem = {});
   void odblokuj() noexcept;
 
+  // Whether the directories of the files at `sciezki` are, as they are now, exactly those
+  // this lock opened: none renamed away, none made anew under an old name.
+  bool teSame(const std::vector<std::string>& sciezki) const;
+
  private:
-  std::vector<std::intptr_t> uchwyty_;  // descriptors, or the system's handles, in their order
-  std::vector<std::size_t> pliki_;      // for each, the index of the first file in its directory
-  std::size_t zablokowane_ = 0;         // how many of them are locked
+  std::vector<std::intptr_t> uchwyty_;   // descriptors, or the system's handles, in their order
+  std::vector<std::size_t> pliki_;       // for each, the index of the first file in its directory
+  std::vector<std::string> tozsamosci_;  // what tells each directory from every other
+  std::size_t zablokowane_ = 0;          // how many of them are locked
   int blad_ = 0;
   std::size_t ktory_ = 0;
+};
+
+// The directory that holds the file at `sciezka`, opened (on POSIX systems) so that a file
+// made there can be found and removed by its name there even once the directory has been
+// renamed or another made under its name.
+class KatalogPliku {
+ public:
+  explicit KatalogPliku(const std::string& sciezka);
+  ~KatalogPliku();
+  KatalogPliku(const KatalogPliku&) = delete;
+  KatalogPliku& operator=(const KatalogPliku&) = delete;
+
+  // Removes the file named `nazwa` (no slash) in it, where it is still there; true where it
+  // is gone or the system keeps no such handle (Windows, or a directory it cannot open).
+  bool usunJesliJest(const std::string& nazwa) const;
+
+ private:
+  std::intptr_t uchwyt_ = -1;
 };
 
 // What tells the file at `sciezka` from every other: its device and inode (on Windows its

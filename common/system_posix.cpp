@@ -320,7 +320,27 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
   for (const Katalog& k : katalogi) {
     uchwyty_.push_back(k.fd);
     pliki_.push_back(k.plik);
+    tozsamosci_.push_back(std::to_string(k.urzadzenie) + ":" + std::to_string(k.wezel));
   }
+}
+
+bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
+  std::vector<std::string> teraz;
+  for (const std::string& sciezka : sciezki) {
+    const std::string katalog = katalogZ(sciezka);
+    struct stat stan {};
+    if (stat(katalog.empty() ? "." : katalog.c_str(), &stan) != 0) {
+      return false;
+    }
+    const std::string tozsamosc = std::to_string(stan.st_dev) + ":" + std::to_string(stan.st_ino);
+    if (std::find(teraz.begin(), teraz.end(), tozsamosc) == teraz.end()) {
+      teraz.push_back(tozsamosc);
+    }
+  }
+  std::vector<std::string> zablokowane = tozsamosci_;
+  std::sort(teraz.begin(), teraz.end());
+  std::sort(zablokowane.begin(), zablokowane.end());
+  return teraz == zablokowane;
 }
 
 BlokadaKatalogow::~BlokadaKatalogow() {
@@ -358,6 +378,34 @@ void BlokadaKatalogow::odblokuj() noexcept {
   for (; zablokowane_ > 0; --zablokowane_) {
     flock(static_cast<int>(uchwyty_[zablokowane_ - 1]), LOCK_UN);
   }
+}
+
+KatalogPliku::KatalogPliku(const std::string& sciezka) {
+  const std::string katalog = katalogZ(sciezka);
+#ifdef O_PATH
+  constexpr int kTryb = O_PATH | O_DIRECTORY | O_CLOEXEC;  // enough for unlinkat, no read right
+#else
+  constexpr int kTryb = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  uchwyt_ = open(katalog.empty() ? "." : katalog.c_str(), kTryb);
+}
+
+KatalogPliku::~KatalogPliku() {
+  if (uchwyt_ >= 0) {
+    close(static_cast<int>(uchwyt_));
+  }
+}
+
+bool KatalogPliku::usunJesliJest(const std::string& nazwa) const {
+  if (uchwyt_ < 0) {
+    return true;
+  }
+  struct stat stan {};
+  const int fd = static_cast<int>(uchwyt_);
+  if (fstatat(fd, nazwa.c_str(), &stan, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT;
+  }
+  return unlinkat(fd, nazwa.c_str(), 0) == 0;
 }
 
 std::string tozsamoscPliku(const std::string& sciezka, bool za_dowiazaniem) {

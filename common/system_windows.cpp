@@ -261,7 +261,27 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
     }
     uchwyty_.push_back(reinterpret_cast<std::intptr_t>(mutex));
     pliki_.push_back(plik);
+    tozsamosci_.push_back(nazwa);
   }
+}
+
+bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
+  std::vector<std::string> teraz;
+  for (const std::string& sciezka : sciezki) {
+    const std::string katalog = katalogZ(sciezka);
+    const std::string id = identyfikator(katalog.empty() ? "." : katalog.c_str());
+    if (id.empty()) {
+      return false;
+    }
+    const std::string nazwa = "Local\\zgniotek-" + id;
+    if (std::find(teraz.begin(), teraz.end(), nazwa) == teraz.end()) {
+      teraz.push_back(nazwa);
+    }
+  }
+  std::vector<std::string> zablokowane = tozsamosci_;
+  std::sort(teraz.begin(), teraz.end());
+  std::sort(zablokowane.begin(), zablokowane.end());
+  return teraz == zablokowane;
 }
 
 BlokadaKatalogow::~BlokadaKatalogow() {
@@ -297,6 +317,16 @@ void BlokadaKatalogow::odblokuj() noexcept {
   for (; zablokowane_ > 0; --zablokowane_) {
     ReleaseMutex(reinterpret_cast<HANDLE>(uchwyty_[zablokowane_ - 1]));
   }
+}
+
+// Windows removes a file by its path alone; a directory renamed while a run waits keeps what
+// the run made there.
+KatalogPliku::KatalogPliku(const std::string& /*sciezka*/) {}
+
+KatalogPliku::~KatalogPliku() = default;
+
+bool KatalogPliku::usunJesliJest(const std::string& /*nazwa*/) const {
+  return true;
 }
 
 std::string tozsamoscPliku(const std::string& sciezka, bool /*za_dowiazaniem*/) {

@@ -127,8 +127,10 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
 bool zapiszPliki() {
   // Before anything is written: the outputs lead to files of their own, and their folders
   // can be locked for the replacement and flushed after it.
-  PlikiOperacji pliki({nazwa::plik_do_kompresji}, false,
-                      {nazwa::plik_po_kompresji, nazwa::slownik});
+  // Its new files are made where the outputs are now: where they are elsewhere once it has
+  // waited for the lock, it is refused.
+  PlikiOperacji pliki({nazwa::plik_do_kompresji}, false, {nazwa::plik_po_kompresji, nazwa::slownik},
+                      PlikiOperacji::PoPrzeniesieniu::odmow);
   if (!pliki.odmowa().empty()) {
     zglos(pliki.odmowa());
     return false;
@@ -142,9 +144,14 @@ bool zapiszPliki() {
     zglos(bladKompresji(kZmienilSie));
     return false;
   }
+  // Both new files are made at once, where the lock found the outputs.
   PlikDoZapisu plik_po_kompresji(nazwa::plik_po_kompresji);
   if (!plik_po_kompresji.otwarty()) {
     return zglosBlad(plik_po_kompresji);
+  }
+  PlikDoZapisu _slownik(nazwa::slownik);
+  if (!_slownik.otwarty()) {
+    return zglosBlad(_slownik);
   }
   std::int64_t bez_wiersza = 0;
   std::uint64_t suma = 0;
@@ -165,7 +172,6 @@ bool zapiszPliki() {
     return zglosBlad(plik_po_kompresji);
   }
 
-  PlikDoZapisu _slownik(nazwa::slownik);
   if (!_slownik.zapisz(tekstSlownika(tabele)) || !_slownik.zamknij()) {
     return zglosBlad(_slownik);
   }
@@ -176,6 +182,12 @@ bool zapiszPliki() {
   if (!odmowa.empty()) {
     zglos(odmowa);
     return false;
+  }
+  for (const PlikDoZapisu* plik : {&plik_po_kompresji, &_slownik}) {
+    if (plik->cel() != pliki.gdzie(plik->nazwa())) {
+      zglos(bladPrzeniesienia(plik->nazwa(), true));
+      return false;
+    }
   }
   // An earlier replacement that a crash cut short is put right first: its record has the
   // name this one's takes.

@@ -436,6 +436,100 @@ TEST_F(BlokadaKatalogu, WFolderzeCeluDowiazan) {
   EXPECT_EQ(czytaj(korzen_ / "inny" / "slownik.txt"), "a 00\nb 01\nc 10\n 11\n");
 }
 
+// The pair's links point at folder A, which another run holds; while the decompression waits,
+// they are pointed at folder C, which a third run holds, as a compression putting its pair
+// in place there would. Once A is free, the decompression finds the pair moved and waits for
+// C too, and then decodes C's pair: it never reads a pair while it is replaced.
+TEST_F(BlokadaKatalogu, DowiazaniaPrzestawionePodczasCzekania) {
+  for (const char* folder : {"A", "C"}) {
+    fs::create_directory(korzen_ / folder);
+  }
+  std::ofstream(korzen_ / "A" / "plik_po_kompresji.txt") << "0100110011100111101001100101\n";
+  std::ofstream(korzen_ / "A" / "slownik.txt") << kSlownik;
+  std::ofstream(korzen_ / "C" / "plik_po_kompresji.txt") << "00011011\n";
+  std::ofstream(korzen_ / "C" / "slownik.txt") << "x 00\ny 01\nz 10\n 11\n";
+  const auto wskaz = [&](const char* folder) {
+    for (const char* nazwa : {"plik_po_kompresji.txt", "slownik.txt"}) {
+      fs::remove(praca_ / nazwa);
+      fs::create_symlink(std::string("../") + folder + "/" + nazwa, praca_ / nazwa);
+    }
+  };
+  wskaz("A");
+  const int a = open((korzen_ / "A").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int c = open((korzen_ / "C").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(a, LOCK_EX), 0);
+  const pid_t pid = uruchomWTle("2");
+  EXPECT_FALSE(konczySie(pid, 1)) << "read the pair in A while it was held";
+  wskaz("C");
+  ASSERT_EQ(flock(c, LOCK_EX), 0);
+  close(a);
+  EXPECT_FALSE(konczySie(pid, 1)) << "read the pair in C while it was held";
+  close(c);
+  const Wynik wynik = koniec(pid);
+  EXPECT_EQ(wynik.bledy, "");
+  EXPECT_EQ(odczytaj("plik_po_dekompresji.txt"), "xyz\n");
+}
+
+// A compression made its new files in folder A, where its outputs' links pointed, and waits
+// for A's lock; meanwhile the dictionary's link is pointed at folder C, which a decompression
+// holds. Once A is free the compression is refused: it replaces nothing in A or in C, and
+// leaves no file of its own.
+TEST_F(BlokadaKatalogu, DowiazanieWyjsciaPrzestawionePodczasCzekania) {
+  for (const char* folder : {"A", "C"}) {
+    fs::create_directory(korzen_ / folder);
+    std::ofstream(korzen_ / folder / "plik_po_kompresji.txt") << "stary\n";
+    std::ofstream(korzen_ / folder / "slownik.txt") << "a stary\n";
+  }
+  zapisz("plik_do_kompresji.txt", kTekst);
+  fs::create_symlink("../A/plik_po_kompresji.txt", praca_ / "plik_po_kompresji.txt");
+  fs::create_symlink("../A/slownik.txt", praca_ / "slownik.txt");
+  const int a = open((korzen_ / "A").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int c = open((korzen_ / "C").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(a, LOCK_SH), 0);
+  const pid_t pid = uruchomWTle("1");
+  EXPECT_FALSE(konczySie(pid, 1)) << "replaced the pair in A while it was read";
+  fs::remove(praca_ / "slownik.txt");
+  fs::create_symlink("../C/slownik.txt", praca_ / "slownik.txt");
+  ASSERT_EQ(flock(c, LOCK_SH), 0);
+  close(a);
+  const Wynik wynik = koniec(pid);
+  close(c);
+  EXPECT_EQ(wynik.bledy,
+            "Nie mozna zapisac pliku slownik.txt: gdy program czekal na jego folder, plik albo "
+            "folder przeniesiono (dowiazanie wskazuje gdzie indziej); niczego nie zmieniono.\n");
+  for (const char* folder : {"A", "C"}) {
+    EXPECT_EQ(czytaj(korzen_ / folder / "plik_po_kompresji.txt"), "stary\n") << folder;
+    EXPECT_EQ(czytaj(korzen_ / folder / "slownik.txt"), "a stary\n") << folder;
+    EXPECT_EQ(std::distance(fs::directory_iterator(korzen_ / folder), fs::directory_iterator()), 2)
+        << folder;
+  }
+}
+
+// The outputs' folder A, which a decompression holds, is renamed to B and made again while a
+// compression waits for it: the compression is refused, keeps the earlier files in B, and
+// leaves none of its own there or in the new A.
+TEST_F(BlokadaKatalogu, FolderPrzemianowanyPodczasCzekania) {
+  fs::create_directory(korzen_ / "A");
+  std::ofstream(korzen_ / "A" / "plik_po_kompresji.txt") << "stary\n";
+  std::ofstream(korzen_ / "A" / "slownik.txt") << "a stary\n";
+  zapisz("plik_do_kompresji.txt", kTekst);
+  fs::create_symlink("../A/plik_po_kompresji.txt", praca_ / "plik_po_kompresji.txt");
+  fs::create_symlink("../A/slownik.txt", praca_ / "slownik.txt");
+  const int a = open((korzen_ / "A").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(a, LOCK_SH), 0);
+  const pid_t pid = uruchomWTle("1");
+  EXPECT_FALSE(konczySie(pid, 1)) << "replaced the pair in A while it was read";
+  fs::rename(korzen_ / "A", korzen_ / "B");
+  fs::create_directory(korzen_ / "A");
+  close(a);
+  const Wynik wynik = koniec(pid);
+  EXPECT_NE(wynik.bledy.find("przeniesiono"), std::string::npos) << wynik.bledy;
+  EXPECT_EQ(czytaj(korzen_ / "B" / "plik_po_kompresji.txt"), "stary\n");
+  EXPECT_EQ(czytaj(korzen_ / "B" / "slownik.txt"), "a stary\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(korzen_ / "B"), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_empty(korzen_ / "A"));
+}
+
 // A folder that a user may write and enter but not read cannot be locked against other runs
 // or flushed: the operation is refused before anything is written, and the files stay.
 TEST_F(Program, FolderBezOdczytu) {
