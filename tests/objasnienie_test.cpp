@@ -225,8 +225,7 @@ TEST(PokazZnak, LiteryUtf8IInneBajty) {
 // would sit on the table's space. A letter that shares a lead byte with one still labels it.
 TEST(PokazZnak, SterujaceSzesnastkowo) {
   ZnakiUtf8 sterujace;
-  sterujace.dodaj(
-      "\xC2\x85\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF\xCC\x81\xEF\xB8\x8F");
+  sterujace.dodaj("\xC2\x85\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF\xCC\x81\xEF\xB8\x8F");
   for (const unsigned char bajt :
        {0xC2, 0x85, 0x9B, 0xE2, 0x80, 0xA8, 0xAE, 0xEF, 0xBB, 0xBF, 0xCC, 0x81, 0xB8, 0x8F}) {
     char hex[8];
