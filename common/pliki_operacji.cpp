@@ -134,7 +134,7 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
       blokowane_[i].sciezka = teraz[i];
     }
     blokada_ = std::make_unique<system::BlokadaKatalogow>(teraz);
-    const std::string odmowa = bladBlokady();
+    std::string odmowa = bladBlokady();
     if (!odmowa.empty()) {
       return odmowa;
     }
