@@ -14,6 +14,9 @@
 #include "common/system.hpp"
 #include "pomoc.hpp"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace zgniotek {
 namespace {
 
@@ -193,6 +196,56 @@ TEST(CzytnikWKolejnosci, OdczytyNaMiejscuWStronie) {
     }
     ASSERT_EQ(sklejone, plik) << "proba " << proba;
     EXPECT_EQ(zle, 0) << "of " << odczytow << " reads, proba " << proba;
+  }
+}
+
+// The checksum of what the reader hands out is XXH3's of the file's bytes, whichever way it
+// hands them out: piece by piece, run by run, into a slot of the caller's, or block by block
+// on a file read at any offset; the piece a block ends inside is taken in only once it is
+// whole, and nothing twice.
+TEST(Suma, JakXxh3BajtowPliku) {
+  std::mt19937_64 losuj(64);
+  for (int proba = 0; proba < 400; ++proba) {
+    std::string plik;
+    const std::size_t dlugosc = losuj() % 20000;
+    while (plik.size() < dlugosc) {
+      plik.append(losuj() % (1 + (std::size_t{1} << (losuj() % 12))), static_cast<char>(losuj()));
+      plik += '\n';
+    }
+    plik.resize(dlugosc);
+    const std::uint64_t oczekiwana = XXH3_64bits(plik.data(), plik.size());
+    const std::size_t blok = 1 + losuj() % 5000;
+    const int sposob = proba % 4;
+    CzytnikKawalkow czytnik = test::czytnikTekstu(plik, blok, sposob == 3);
+    czytnik.sumuj();
+    std::string_view ciag;
+    Bajty slot;
+    Kawalek linia{};
+    switch (sposob) {
+      case 0:
+        while (czytnik.nastepny(linia)) {
+        }
+        break;
+      case 1:
+        while (czytnik.nastepnyCiag(ciag)) {
+        }
+        break;
+      case 2:
+        while (czytnik.nastepnyCiag(slot, ciag)) {
+        }
+        break;
+      default: {
+        Blok b;
+        for (std::uint64_t numer = 0;; ++numer) {
+          czytnik.czytajBlok(numer, b);
+          if (!czytnik.wezBlok(b, ciag)) {
+            break;
+          }
+        }
+      }
+    }
+    ASSERT_EQ(czytnik.suma(), oczekiwana)
+        << "proba " << proba << ", way " << sposob << ", blocks of " << blok;
   }
 }
 

@@ -736,6 +736,25 @@ TEST_F(Program, LinkDoUrzadzeniaDajePlikZUprawnieniamiNowego) {
   EXPECT_TRUE(fs::is_character_file(praca_ / "urzadzenie"));
 }
 
+// Both outputs link to one pipe: neither link is followed, so they are two files, not one
+// file twice, and each name gets its own new file.
+TEST_F(Program, DwaLinkiDoJednegoPotokuToDwaPliki) {
+  ASSERT_EQ(mkfifo((praca_ / "rura").c_str(), 0600), 0);
+  fs::create_symlink("rura", praca_ / "plik_po_kompresji.txt");
+  fs::create_symlink("rura", praca_ / "slownik.txt");
+  zapisz("plik_do_kompresji.txt", kTekst);
+
+  const Wynik wynik = uruchom("1");
+
+  EXPECT_EQ(wynik.bledy, "");
+  // Read only where they are files: a read through a link to the pipe would wait.
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(praca_ / "plik_po_kompresji.txt")));
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(praca_ / "slownik.txt")));
+  EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "0100110011100111101001100101\n");
+  EXPECT_EQ(odczytaj("slownik.txt"), kSlownik);
+  EXPECT_TRUE(fs::is_fifo(praca_ / "rura"));
+}
+
 // A link to a pipe is not followed either: opening it would wait for a reader, or fail. The
 // name itself gets the new file, and the pipe stays as it was.
 TEST_F(Program, LinkDoPotokuDajeNowyPlik) {

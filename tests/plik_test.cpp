@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +18,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/komunikaty.hpp"
 #include "common/podmiana.hpp"
+#include "common/system.hpp"
 
 namespace zgniotek {
 namespace {
@@ -395,6 +398,49 @@ TEST_F(Katalog, StanWidziInnyPlik) {
     return;
   }
   GTEST_SKIP() << "no two files with the same state change time in 100 tries";
+}
+
+// The folders' lock takes the folders in one order, that of their identity, whatever the
+// order of the files it is given: two runs whose outputs link crosswise into two folders
+// then never hold one each while waiting for the other. With the later folder held here,
+// the lock takes the earlier one and waits: the earlier is seen held from here.
+TEST_F(Katalog, BlokadaWKolejnosciKatalogow) {
+  fs::create_directory(katalog_ / "x");
+  fs::create_directory(katalog_ / "y");
+  struct stat x {};
+  struct stat y {};
+  ASSERT_EQ(stat((katalog_ / "x").c_str(), &x), 0);
+  ASSERT_EQ(stat((katalog_ / "y").c_str(), &y), 0);
+  const bool x_pierwszy = x.st_ino < y.st_ino;
+  const fs::path pierwszy = katalog_ / (x_pierwszy ? "x" : "y");
+  const fs::path drugi = katalog_ / (x_pierwszy ? "y" : "x");
+  for (const bool odwrotnie : {false, true}) {
+    const int trzymany = open(drugi.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(trzymany, LOCK_EX), 0);
+    // The files in either order: the later folder's first, then the other way round.
+    const std::vector<std::string> sciezki =
+        odwrotnie
+            ? std::vector<std::string>{(pierwszy / "a.txt").string(), (drugi / "b.txt").string()}
+            : std::vector<std::string>{(drugi / "a.txt").string(), (pierwszy / "b.txt").string()};
+    system::BlokadaKatalogow blokada(sciezki);
+    std::thread czekajacy(
+        [&] { EXPECT_TRUE(blokada.zablokuj(system::BlokadaKatalogow::Rodzaj::wylaczna)); });
+    // Until the lock has taken the earlier folder, the test can take it; then never.
+    const int sprawdzany = open(pierwszy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool zajety = false;
+    for (int proba = 0; proba < 60'000 && !zajety; ++proba) {
+      zajety = flock(sprawdzany, LOCK_EX | LOCK_NB) != 0;
+      if (!zajety) {
+        flock(sprawdzany, LOCK_UN);
+        usleep(1000);
+      }
+    }
+    EXPECT_TRUE(zajety) << "the earlier folder was never taken while the later one was held";
+    close(trzymany);
+    czekajacy.join();
+    blokada.odblokuj();
+    close(sprawdzany);
+  }
 }
 
 }  // namespace
