@@ -357,6 +357,35 @@ class KeyRead(unittest.TestCase):
         s.send(b"exit\n")
         self.assertEqual(s.end(), 0)
 
+    def test_ctrl_z_with_output_to_a_file_shows_nothing_again(self):
+        # Standard output is a file, the keys still come from the terminal: after Ctrl+Z and
+        # fg the menu is not written into the file a second time, as it would be where the
+        # program asked standard input, not standard output, whether it is a terminal.
+        s = ShellSession(self.directory.name)
+        self.addCleanup(s.close)
+        s.send(ZGNIOTEK.encode() + b" > ekran.txt\n")
+        s.settle()
+        s.output = b""
+        s.send(b"\x1a")  # Ctrl+Z
+        s.read_until(b"$ ")
+        s.output = b""
+        s.send(b"fg\n")
+        s.read_until(b"ekran.txt\r\n")  # the shell names the job it brings back
+        s.settle()
+        s.send(b"3")
+        # The closing prompt is in the file before the last key, which would otherwise be
+        # dropped with the keys typed before the prompt.
+        deadline = time.monotonic() + WAIT
+        while not self.file("ekran.txt").endswith(PROMPT):
+            self.assertLess(time.monotonic(), deadline, "the closing prompt never came")
+            time.sleep(0.01)
+        s.output = b""
+        s.send(b"q")
+        s.read_until(b"$ ")
+        s.send(b"exit\n")
+        self.assertEqual(s.end(), 0)
+        self.assertEqual(self.file("ekran.txt"), MENU.replace(b"\r\n", b"\n") + PROMPT)
+
     def test_ctrl_z_the_moment_a_text_is_shown_shows_it_again(self):
         # The stop comes right after the menu, or the closing prompt, reaches the terminal:
         # after fg the program shows that text again, which it waits for.
