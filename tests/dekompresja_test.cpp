@@ -33,10 +33,8 @@ TEST_F(Program, BladOdczytuWSrodkuPliku) {
   zapisz("plik_do_kompresji.txt", duzy("abracadabra\n"));
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
-  Wynik wynik = zAwaria("odczyt_od", "1");
-  if (!podmianaZadzialala()) {
-    GTEST_SKIP() << kNaJednymWatku;
-  }
+  Wynik wynik = zPodmiana({"AWARIA=odczyt_od", kNaWatkach}, "1");
+  ASSERT_TRUE(podmianaZadzialala()) << "the program never made the read the shim fails";
   EXPECT_EQ(wynik.bledy,
             "Nie mozna odczytac pliku plik_do_kompresji.txt: "
             "blad wejscia/wyjscia (kod 5).\n");
@@ -47,10 +45,8 @@ TEST_F(Program, BladOdczytuWSrodkuPliku) {
   zapisz("plik_po_kompresji.txt", duzy("0000\n"));
   zapisz("slownik.txt", "97 0\n");
   zapisz("plik_po_dekompresji.txt", "stary\n");
-  wynik = zAwaria("odczyt_od", "2");
-  if (!podmianaZadzialala()) {
-    GTEST_SKIP() << kNaJednymWatku;
-  }
+  wynik = zPodmiana({"AWARIA=odczyt_od", kNaWatkach}, "2");
+  ASSERT_TRUE(podmianaZadzialala()) << "the program never made the read the shim fails";
   EXPECT_EQ(wynik.bledy,
             "Nie mozna odczytac pliku plik_po_kompresji.txt: "
             "blad wejscia/wyjscia (kod 5).\n");

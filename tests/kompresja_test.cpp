@@ -174,10 +174,8 @@ TEST_F(Program, BladDrugiegoOdczytuWejscia) {
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
 
-  const Wynik wynik = zAwaria("drugi_odczyt", "1");
-  if (!podmianaZadzialala()) {
-    GTEST_SKIP() << kNaJednymWatku;
-  }
+  const Wynik wynik = zPodmiana({"AWARIA=drugi_odczyt", kNaWatkach}, "1");
+  ASSERT_TRUE(podmianaZadzialala()) << "the program never made the read the shim fails";
 
   EXPECT_EQ(wynik.bledy,
             "Nie mozna odczytac pliku plik_do_kompresji.txt: blad wejscia/wyjscia (kod 5).\n");
@@ -221,7 +219,7 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
   zapisz("plik_do_kompresji.txt", z.pierwszy);
   zapisz("plik_po_kompresji.txt", "stary\n");
   zapisz("slownik.txt", "a stary\n");
-  std::vector<std::string> ustawienia;
+  std::vector<std::string> ustawienia{kNaWatkach};
   if (z.drugi) {
     std::ofstream(korzen_ / "zmiana", std::ios::binary) << *z.drugi;
     ustawienia.push_back("ZMIANA=" + (korzen_ / "zmiana").string());
@@ -235,8 +233,8 @@ TEST_P(ZmianaWejscia, OdmowaAlboTaSamaPara) {
   }
 
   const Wynik wynik = zPodmiana(ustawienia, "1");
-  if (*z.kiedy != '\0' && !podmianaZadzialala()) {
-    GTEST_SKIP() << kNaJednymWatku;
+  if (*z.kiedy != '\0') {
+    ASSERT_TRUE(podmianaZadzialala()) << "the input never changed at the read the test chose";
   }
 
   if (z.drugi) {

@@ -7,6 +7,7 @@ Usage: obraz_test.py PATH_TO_ZGNIOTEK
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -49,7 +50,49 @@ class Obraz(unittest.TestCase):
         characters = [t.text for t in texts if t.get("class") == "znak"]
         for character in shown:
             self.assertIn(character, characters)
+        self.geometry(root)
         self.render(root)
+
+    def geometry(self, root):
+        """Everything drawn is inside the picture, whose viewBox is its width and height; each
+        branch's label is its child's bit of the code: 0 to the left, 1 to the right, and a
+        leaf's branch the last bit of its code."""
+        width, height = int(root.get("width")), int(root.get("height"))
+        self.assertEqual(root.get("viewBox"), f"0 0 {width} {height}")
+        leaves = {}  # the top middle of each leaf's box: its code
+        for group in root.iter(SVG + "g"):
+            if group.get("class") != "lisc":
+                continue
+            box = group.find(SVG + "rect")
+            x, y = int(box.get("x")), int(box.get("y"))
+            right, bottom = x + int(box.get("width")), y + int(box.get("height"))
+            self.assertTrue(0 <= x and right <= width and 0 <= y and bottom <= height,
+                            f"a leaf's box {x}..{right} x {y}..{bottom} outside {width} x {height}")
+            code = next(t for t in group.iter(SVG + "text") if t.get("class") == "kod")
+            start = re.fullmatch(r"translate\((\d+) (\d+)\) rotate\(90\)", code.get("transform"))
+            self.assertIsNotNone(start, code.get("transform"))
+            # The code runs down from its start, about 8 pixels a monospace character.
+            self.assertLessEqual(int(start.group(2)) + 8 * len(code.text), height, code.text)
+            self.assertLessEqual(int(start.group(1)), width)
+            leaves[(x + int(box.get("width")) // 2, y)] = code.text
+        elements = list(root)
+        branches = {}  # each parent's branches: (child's x, the label, the child)
+        for i, element in enumerate(elements):
+            if element.tag != SVG + "line":
+                continue
+            label = elements[i + 1]
+            self.assertEqual(label.get("class"), "bit")
+            parent = (int(element.get("x1")), int(element.get("y1")))
+            child = (int(element.get("x2")), int(element.get("y2")))
+            for point in (parent, child):
+                self.assertTrue(0 <= point[0] <= width and 0 <= point[1] <= height, point)
+            branches.setdefault(parent, []).append((child[0], label.text, child))
+            if child in leaves:
+                self.assertEqual(label.text, leaves[child][-1], f"the branch to {leaves[child]}")
+        # Two branches: 0 to the left; one only where a lone character has the code 0.
+        for parent, pair in branches.items():
+            labels = [label for _, label, _ in sorted(pair)]
+            self.assertIn(labels, (["0", "1"], ["0"]), parent)
 
     def render(self, root):
         """rsvg-convert draws the picture as a PNG of its width and height."""

@@ -29,6 +29,10 @@
 // output (counted from 1), as though the key came the moment the text was shown.
 // PAUZA: microseconds of a pause before the compressed file is opened for reading and after
 // each change of names, which widens the moments in which two runs could meet.
+// WATKI: N, the processors the program is told it may run on (its affinity), none of them
+// busy (its thread's wait for a processor, from /proc/thread-self/schedstat, is none): it then
+// takes as many threads as N and the file allow, whatever the load of the machine that runs
+// the test, so that a fault at a read at an offset always acts.
 // ZADZIALALO: the path of a file made when a read fails as AWARIA says or the input changes
 // as ZMIANA says: a test tells by it that the program made the call the shim acts on (a run on
 // one thread reads in turn, never at an offset).
@@ -39,6 +43,7 @@
 // directory where they are in it.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -227,8 +232,36 @@ ssize_t czytajOd(const char* nazwa, int plik, void* dokad, std::size_t ile, off_
 
 }  // namespace
 
+namespace {
+
+// WATKI's number of processors, 0 where it is not set.
+int watki() {
+  static const int ile = std::getenv("WATKI") != nullptr ? std::atoi(std::getenv("WATKI")) : 0;
+  return ile;
+}
+
+}  // namespace
+
+extern "C" int sched_getaffinity(pid_t pid, std::size_t rozmiar, cpu_set_t* maska) {
+  static const auto prawdziwe =
+      prawdziwa<int (*)(pid_t, std::size_t, cpu_set_t*)>("sched_getaffinity");
+  if (watki() <= 0) {
+    return prawdziwe(pid, rozmiar, maska);
+  }
+  CPU_ZERO_S(rozmiar, maska);
+  for (int i = 0; i < watki(); ++i) {
+    CPU_SET_S(static_cast<std::size_t>(i), rozmiar, maska);
+  }
+  return 0;
+}
+
 extern "C" std::FILE* fopen(const char* nazwa, const char* tryb) {
   static const auto otworz = prawdziwa<std::FILE* (*)(const char*, const char*)>("fopen");
+  if (watki() > 0 && std::strcmp(nazwa, "/proc/thread-self/schedstat") == 0) {
+    // A thread that has run a millisecond and waited for none of it.
+    static char bezczynny[] = "1000000 0 1\n";
+    return fmemopen(bezczynny, sizeof bezczynny - 1, "r");
+  }
   static int otwarcia_wejscia = 0;
   const bool wejscie = std::strcmp(nazwa, "plik_do_kompresji.txt") == 0;
   if (wejscie && ++otwarcia_wejscia == 2 && zmianaKiedy(nullptr)) {

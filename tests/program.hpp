@@ -150,12 +150,10 @@ class Program : public Uruchomienie {
     return zPodmiana({std::string("AWARIA=") + awaria}, klawisze);
   }
   // Whether in the last run under zPodmiana() a read failed or the input changed as the
-  // settings said: the shim acts on reads at an offset, which a run on one thread (one
-  // processor, or processors it found busy) does not make, reading in turn.
+  // settings said: the shim acts on reads at an offset, which a run on one thread does not
+  // make, reading in turn; kNaWatkach makes the run take threads, on any machine.
   bool podmianaZadzialala() const { return fs::exists(korzen_ / "zadzialalo"); }
-  static constexpr char kNaJednymWatku[] =
-      "the program read in turn, on one thread (one processor, or busy ones), and never made "
-      "the read the test fails or changes the input at";
+  static constexpr char kNaWatkach[] = "WATKI=4";
 
   // The program as a user who is not root, who is refused what such users are: the program
   // itself where the tests run as one, or as root a copy run as nobody, for whom the test's
