@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,41 @@ TEST_P(ZapisNaDysk, ZaczynaSieZaZapisami) {
     }
   }
   EXPECT_EQ(zaczete, oczekiwane);
+}
+
+// Where no other thread starts the writing to the disk (a decompression whose codes are
+// empty, decoded step by step on one thread), the writer starts it itself as it writes: each
+// stretch before the writes are another stretch past the moment it could be, never all at
+// the close.
+TEST_F(Program, ZapisNaDyskZaczynaPisarz) {
+  constexpr std::uint64_t kOdcinek = zgniotek::kOdcinekZapisu;
+  constexpr std::uint64_t kZa = (zgniotek::kOdcinkowWstecz + 1) * kOdcinek;
+  zapisz("slownik.txt", "a \n");
+  zapisz("plik_po_kompresji.txt", std::string(12'000'000, '\n'));  // an a for each byte
+  ASSERT_EQ(
+      zPodmiana({"WYWOLANIA=" + (korzen_ / "wywolania").string(), "WYWOLANIA_ZAPISY=1"}, "2").bledy,
+      "");
+  const std::string tymczasowy = "plik_po_dekompresji.txt.XXXXXX";
+  std::uint64_t zapisane = 0;
+  int zaczetych = 0;
+  for (const std::string& linia : wywolania(korzen_ / "wywolania")) {
+    std::istringstream slowa(linia);
+    std::string wywolanie;
+    std::string plik;
+    std::uint64_t liczba = 0;
+    slowa >> wywolanie >> plik >> liczba;
+    if (plik != tymczasowy) {
+      continue;
+    }
+    if (wywolanie == "writev") {
+      zapisane = liczba;
+    } else if (wywolanie == "sync_file_range") {
+      ++zaczetych;
+      EXPECT_GE(zapisane, liczba + kZa) << linia;
+      EXPECT_LT(zapisane, liczba + kZa + kOdcinek) << linia << ": started late";
+    }
+  }
+  EXPECT_GT(zaczetych, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wyjscia, ZapisNaDysk,

@@ -40,7 +40,8 @@
 // NAME SIZE"), each change of names ("rename FROM TO", "exchange A B"), each flush of a
 // directory ("fsync DIR"), each removal ("unlink NAME") and each start of the writing of a
 // stretch to the disk ("sync_file_range NAME OFFSET BYTES"), names relative to the current
-// directory where they are in it.
+// directory where they are in it. With WYWOLANIA_ZAPISY=1 also each write of several parts
+// ("writev NAME OFFSET", where the file's offset is after it).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -395,6 +396,11 @@ extern "C" int unlink(const char* nazwa) {
 
 extern "C" ssize_t writev(int fd, const struct iovec* czesci, int ile) {
   static const auto zapisz = prawdziwa<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  if (std::getenv("WYWOLANIA_ZAPISY") != nullptr) {
+    const ssize_t zapisane = zapisz(fd, czesci, ile);
+    zanotuj("writev " + sciezka(fd) + " " + std::to_string(lseek(fd, 0, SEEK_CUR)));
+    return zapisane;
+  }
   if (!awaria("krotki_zapis")) {
     return zapisz(fd, czesci, ile);
   }
