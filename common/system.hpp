@@ -200,6 +200,31 @@ unsigned procesory();
 // work shares them; negative where the system cannot say.
 double czekanieNaProcesor();
 
+// That share from Linux's /proc/thread-self/schedstat, whose text begins with the nanoseconds
+// the thread has run and those it has waited on a run queue; negative for a text without
+// them, or with no time at all.
+inline double udzialCzekania(std::string_view schedstat) {
+  unsigned long long liczby[2] = {0, 0};
+  for (unsigned long long& liczba : liczby) {
+    const std::size_t poczatek = schedstat.find_first_not_of(' ');
+    if (poczatek == std::string_view::npos || schedstat[poczatek] < '0' ||
+        schedstat[poczatek] > '9') {
+      return -1;
+    }
+    schedstat.remove_prefix(poczatek);
+    for (; !schedstat.empty() && schedstat[0] >= '0' && schedstat[0] <= '9';
+         schedstat.remove_prefix(1)) {
+      liczba = liczba * 10 + static_cast<unsigned long long>(schedstat[0] - '0');
+    }
+  }
+  const unsigned long long bieg = liczby[0];
+  const unsigned long long czekanie = liczby[1];
+  if (bieg + czekanie == 0) {
+    return -1;
+  }
+  return static_cast<double>(czekanie) / static_cast<double>(bieg + czekanie);
+}
+
 // A thread that runs `praca` with every signal it can block blocked from its first
 // instruction on, so that signal handlers run on the thread that started it, never beside it.
 std::thread watekBezSygnalow(std::function<void()> praca);

@@ -547,14 +547,10 @@ double czekanieNaProcesor() {
   if (plik == nullptr) {
     return -1;
   }
-  unsigned long long bieg = 0;
-  unsigned long long czekanie = 0;
-  const bool jest = std::fscanf(plik, "%llu %llu", &bieg, &czekanie) == 2;
+  std::array<char, 128> tekst{};
+  const std::size_t ile = std::fread(tekst.data(), 1, tekst.size() - 1, plik);
   std::fclose(plik);
-  if (!jest || bieg + czekanie == 0) {
-    return -1;
-  }
-  return static_cast<double>(czekanie) / static_cast<double>(bieg + czekanie);
+  return udzialCzekania(std::string_view(tekst.data(), ile));
 }
 
 std::thread watekBezSygnalow(std::function<void()> praca) {

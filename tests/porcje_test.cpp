@@ -394,6 +394,29 @@ TEST(WatkiDla, JedenNaZajetychProcesorach) {
   }
 }
 
+// The share that the choice of threads reads, from Linux's text: the time waited for a
+// processor over the time run and waited, not the other way round; none where the text has
+// no such numbers.
+TEST(UdzialCzekania, ZTekstuSchedstat) {
+  struct Przypadek {
+    const char* nazwa;
+    const char* tekst;
+    double udzial;
+  };
+  for (const Przypadek& p : std::vector<Przypadek>{
+           {"bezczynny", "1000000 0 1\n", 0.0},
+           {"czekal_trzy_czwarte", "1000 3000 7\n", 0.75},
+           {"czekal_cwierc", "3000 1000 7\n", 0.25},
+           {"duze_liczby", "18446744073 18446744073 9\n", 0.5},
+           {"pusty", "", -1.0},
+           {"jedna_liczba", "1000\n", -1.0},
+           {"bez_czasu", "0 0 0\n", -1.0},
+           {"nie_liczby", "abc def\n", -1.0},
+       }) {
+    EXPECT_DOUBLE_EQ(system::udzialCzekania(p.tekst), p.udzial) << p.nazwa;
+  }
+}
+
 // A file gets no more threads than it has chunks: the others would only start and wait.
 TEST(WatkiNaDlugosc, NieWiecejNizPorcji) {
   constexpr std::size_t kPorcja = 512;
