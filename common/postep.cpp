@@ -50,23 +50,17 @@ constexpr std::array<char, kMaksLiniiPostepu> kSpacje = [] {
 // Never more spaces than a line of the terminal holds, which would wrap to the next.
 void wymazZnaki(std::size_t ile, std::size_t najwiecej) noexcept {
   system::piszBledy("\r", 1);
-  system::piszBledy(kSpacje.data(), std::min({ile, najwiecej, kSpacje.size()}));
+  system::piszBledy(kSpacje.data(), doWymazania(ile, najwiecej));
   system::piszBledy("\r", 1);
 }
 
 void pokaz(const std::string& linia) {
-  // A terminal made narrower since the last line may have less room than that line took.
-  const std::size_t miejsce = znakowNaLinie(system::kolumnyBledow());
-  const std::string krotsza = dopasowanaLinia(linia, miejsce);
-  if (static_cast<std::size_t>(na_ekranie) > miejsce) {
-    wymazZnaki(static_cast<std::size_t>(na_ekranie), miejsce);
-    na_ekranie = 0;
-  }
-  const std::string tekst = nadpisanieLinii(krotsza, static_cast<std::size_t>(na_ekranie));
+  const std::size_t kolumn = system::kolumnyBledow();
+  const RysunekLinii rysunek = rysunekLinii(linia, static_cast<std::size_t>(na_ekranie), kolumn);
   std::fflush(stdout);
-  system::piszBledy(tekst.data(), tekst.size());
-  na_ekranie = static_cast<std::sig_atomic_t>(krotsza.size());
-  na_linie = static_cast<std::sig_atomic_t>(miejsce);
+  system::piszBledy(rysunek.tekst.data(), rysunek.tekst.size());
+  na_ekranie = static_cast<std::sig_atomic_t>(rysunek.znakow);
+  na_linie = static_cast<std::sig_atomic_t>(znakowNaLinie(kolumn));
 }
 
 }  // namespace
@@ -98,6 +92,21 @@ std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia) {
   // Spaces over the rest of a longer line before it.
   tekst.append(std::max(poprzednia, dlugosc) - dlugosc, ' ');
   return tekst;
+}
+
+RysunekLinii rysunekLinii(const std::string& linia, std::size_t na_ekranie, std::size_t kolumn) {
+  // A terminal made narrower since the last line may have less room than that line took.
+  const std::size_t miejsce = znakowNaLinie(kolumn);
+  const std::string krotsza = dopasowanaLinia(linia, miejsce);
+  std::string tekst;
+  if (na_ekranie > miejsce) {
+    tekst.push_back('\r');
+    tekst.append(doWymazania(na_ekranie, miejsce), ' ');
+    tekst.push_back('\r');
+    na_ekranie = 0;
+  }
+  tekst += nadpisanieLinii(krotsza, na_ekranie);
+  return {tekst, krotsza.size()};
 }
 
 std::string liniaPostepu(const char* co, std::uint64_t zrobione, std::uint64_t calosc,

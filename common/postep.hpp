@@ -3,6 +3,7 @@
 // file being read, and how fast, and is erased before anything else is printed.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,22 @@ std::size_t znakowNaLinie(std::size_t kolumn);
 // characters on the screen: a carriage return, the line and spaces over the rest of a longer
 // line before it.
 std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia);
+
+// Spaces that rub out `ile` characters of the line on a terminal whose lines hold
+// `najwiecej`: never more, which would wrap to the next line.
+constexpr std::size_t doWymazania(std::size_t ile, std::size_t najwiecej) {
+  return std::min({ile, najwiecej, kMaksLiniiPostepu});
+}
+
+// The bytes that show `linia` on a terminal of `kolumn` columns (0 where it does not say) where
+// the line before took `na_ekranie` characters, and how many the new one takes. Made narrower
+// since, the terminal may have wrapped the line before: it is rubbed out first within the
+// new width, and the new line is cut to fit.
+struct RysunekLinii {
+  std::string tekst;
+  std::size_t znakow;
+};
+RysunekLinii rysunekLinii(const std::string& linia, std::size_t na_ekranie, std::size_t kolumn);
 
 // The line for `co` after `zrobione` bytes of `calosc` in `sekundy`: the share in percent,
 // or the megabytes read where the whole is not known (`calosc` 0), and the speed.

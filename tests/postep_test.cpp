@@ -85,6 +85,37 @@ TEST(NadpisanieLinii, ZakrywaDluzszaPoprzednia) {
   EXPECT_EQ(nadpisanieLinii(std::string(200, 'x'), 0).size(), kMaksLiniiPostepu + 1);
 }
 
+// A terminal narrowed while the line is shown, from 80 columns to 30: the line before is
+// rubbed out within the new width and the new one cut to it, so no stretch of characters
+// between carriage returns is wider than the terminal, which would wrap and leave lines
+// behind. Widened, or as it was, the line is drawn over the one before.
+TEST(RysunekLinii, PoZwezeniuTerminala) {
+  const std::string linia = "Dekodowanie pliku plik_po_kompresji.txt: 45% (820 MB/s)";
+  struct Przypadek {
+    const char* nazwa;
+    std::size_t na_ekranie;
+    std::size_t kolumn;
+  };
+  for (const Przypadek& p : std::vector<Przypadek>{{"zwezony", 54, 30},
+                                                   {"ten_sam", 54, 80},
+                                                   {"poszerzony", 29, 80},
+                                                   {"nie_wiadomo", 54, 0},
+                                                   {"bardzo_waski", 54, 2}}) {
+    const RysunekLinii r = rysunekLinii(linia, p.na_ekranie, p.kolumn);
+    const std::size_t miejsce = znakowNaLinie(p.kolumn);
+    std::size_t odcinek = 0;
+    for (const char c : r.tekst) {
+      odcinek = c == '\r' ? 0 : odcinek + 1;
+      ASSERT_LE(odcinek, miejsce) << p.nazwa << ": " << r.tekst;
+    }
+    EXPECT_EQ(r.znakow, std::min(linia.size(), miejsce)) << p.nazwa;
+    // What was shown is covered: by spaces within the width, or by the new line.
+    EXPECT_NE(r.tekst.find(dopasowanaLinia(linia, miejsce)), std::string::npos) << p.nazwa;
+  }
+  EXPECT_EQ(rysunekLinii(linia, 54, 30).tekst.substr(0, 31), "\r" + std::string(29, ' ') + "\r");
+  EXPECT_EQ(rysunekLinii(linia, 54, 80).tekst, nadpisanieLinii(linia, 54));
+}
+
 // The line is drawn by the thread that made it alone, and only when it is due: half a second
 // into the operation, then four times a second.
 TEST(LiniaDoNarysowania, TylkoWatekLiniiWeWlasciwymCzasie) {
