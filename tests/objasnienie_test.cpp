@@ -218,6 +218,24 @@ TEST(PokazZnak, LiteryUtf8IInneBajty) {
   }
 }
 
+// The bytes that lead a UTF-8 character and its length, for every byte: never C0 and C1,
+// which could only lead an overlong form of ASCII, nor F5 to FF, past U+10FFFF; so C1 A1,
+// an overlong "!", labels no byte, which stay in hex.
+TEST(Utf8, BajtyProwadzace) {
+  for (unsigned bajt = 0; bajt < 256; ++bajt) {
+    const std::size_t dlugosc = bajt >= 0xC2 && bajt <= 0xDF   ? 2
+                                : bajt >= 0xE0 && bajt <= 0xEF ? 3
+                                : bajt >= 0xF0 && bajt <= 0xF4 ? 4
+                                                               : 0;
+    EXPECT_EQ(dlugoscZnakuUtf8(static_cast<unsigned char>(bajt)), dlugosc) << bajt;
+  }
+  ZnakiUtf8 nadmiarowe;
+  nadmiarowe.dodaj("\xC1\xA1\xC0\x80");
+  EXPECT_EQ(pokazZnak(0xC1, nadmiarowe), "0xC1");
+  EXPECT_EQ(pokazZnak(0xA1, nadmiarowe), "0xA1");
+  EXPECT_EQ(pokazZnak(0xC0, nadmiarowe), "0xC0");
+}
+
 // Characters a terminal does not show as themselves, C1 controls, the line separator and
 // the marks that turn a line around among them, leave their bytes in hex, so that the table
 // cannot carry them to the terminal; so do the marks that a terminal puts over the character
