@@ -94,18 +94,18 @@ std::string nadpisanieLinii(const std::string& linia, std::size_t poprzednia) {
   return tekst;
 }
 
-RysunekLinii rysunekLinii(const std::string& linia, std::size_t na_ekranie, std::size_t kolumn) {
+RysunekLinii rysunekLinii(const std::string& linia, std::size_t poprzednia, std::size_t kolumn) {
   // A terminal made narrower since the last line may have less room than that line took.
   const std::size_t miejsce = znakowNaLinie(kolumn);
   const std::string krotsza = dopasowanaLinia(linia, miejsce);
   std::string tekst;
-  if (na_ekranie > miejsce) {
+  if (poprzednia > miejsce) {
     tekst.push_back('\r');
-    tekst.append(doWymazania(na_ekranie, miejsce), ' ');
+    tekst.append(doWymazania(poprzednia, miejsce), ' ');
     tekst.push_back('\r');
-    na_ekranie = 0;
+    poprzednia = 0;
   }
-  tekst += nadpisanieLinii(krotsza, na_ekranie);
+  tekst += nadpisanieLinii(krotsza, poprzednia);
   return {tekst, krotsza.size()};
 }
 

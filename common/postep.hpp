@@ -42,14 +42,14 @@ constexpr std::size_t doWymazania(std::size_t ile, std::size_t najwiecej) {
 }
 
 // The bytes that show `linia` on a terminal of `kolumn` columns (0 where it does not say) where
-// the line before took `na_ekranie` characters, and how many the new one takes. Made narrower
+// the line before took `poprzednia` characters, and how many the new one takes. Made narrower
 // since, the terminal may have wrapped the line before: it is rubbed out first within the
 // new width, and the new line is cut to fit.
 struct RysunekLinii {
   std::string tekst;
   std::size_t znakow;
 };
-RysunekLinii rysunekLinii(const std::string& linia, std::size_t na_ekranie, std::size_t kolumn);
+RysunekLinii rysunekLinii(const std::string& linia, std::size_t poprzednia, std::size_t kolumn);
 
 // The line for `co` after `zrobione` bytes of `calosc` in `sekundy`: the share in percent,
 // or the megabytes read where the whole is not known (`calosc` 0), and the speed.
