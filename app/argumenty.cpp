@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kUzycie[] =
     "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz |\n"
-    "                  --sprawdz]\n"
+    "                  --strona | --sprawdz]\n"
     "\n"
     "Zgniotek zamienia plik tekstowy na plik ze znakow 0 i 1, kodem Huffmana zbudowanym dla\n"
     "tego pliku, i zapisuje obok slownik kodow; z tej pary odtwarza potem tekst. Program nie\n"
@@ -29,6 +29,8 @@ constexpr char kUzycie[] =
     "  --drzewo  drzewo kodu: galaz 0 przed galezia 1, w lisciach znaki i ich kody\n"
     "  --kroki   budowa kodu runda po rundzie: ktore grupy sie lacza i ktora dostaje 0\n"
     "  --obraz   drzewo kodu jako obraz SVG: zgniotek --obraz > drzewo.svg\n"
+    "  --strona  wszystko to na stronie dla przegladarki, runda po rundzie, z drzewem do\n"
+    "            klikania i polem na wlasny tekst: zgniotek --strona > kod.html\n"
     "\n"
     "  --sprawdz sprawdza, niczego nie zapisujac, pare plik_po_kompresji.txt i slownik.txt:\n"
     "            pokazuje kazde uszkodzenie, ktore klawisz 2 pominalby wedlug regul, i konczy\n"
@@ -57,8 +59,8 @@ bool jest(const char* argument, const char* slowo) {
 
 // Whether `argument` is one of the words the program answers, alone.
 bool znany(const char* argument) {
-  for (const char* slowo :
-       {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--obraz", "--sprawdz", "--version"}) {
+  for (const char* slowo : {"--help", "-h", "--tabela", "--drzewo", "--kroki", "--obraz",
+                            "--strona", "--sprawdz", "--version"}) {
     if (jest(argument, slowo)) {
       return true;
     }
@@ -84,6 +86,9 @@ int odpowiedzNaArgumenty(int argc, const char* const* argv, std::FILE* wyjscie, 
   }
   if (argc == 2 && jest(argv[1], "--obraz")) {
     return pokazKod(Widok::obraz, wyjscie);
+  }
+  if (argc == 2 && jest(argv[1], "--strona")) {
+    return pokazKod(Widok::strona, wyjscie);
   }
   if (argc == 2 && jest(argv[1], "--sprawdz")) {
     return sprawdz(wyjscie);

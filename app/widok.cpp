@@ -12,6 +12,7 @@
 #include "compress/fazy.hpp"
 #include "compress/kody.hpp"
 #include "compress/objasnienie.hpp"
+#include "compress/strona.hpp"
 
 namespace zgniotek {
 
@@ -19,11 +20,15 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
   const auto tabele_kodu = std::make_unique<Tabele>();
   ZnakiUtf8 utf8;
   std::uint64_t kawalkow = 0;
+  std::string poczatek;  // the page's beginning of the text
   int blad = 0;
   // The census of key 1, and beside it the letters of the text and its pieces, each of which
   // ends a line of the compressed file.
   const SpisWejscia spis = policzWejscie(*tabele_kodu, blad, [&](std::string_view ciag) {
     utf8.dodaj(ciag);
+    if (widok == Widok::strona && poczatek.size() < kBajtowNaStronie) {
+      poczatek.append(ciag.substr(0, kBajtowNaStronie - poczatek.size()));
+    }
     Kawalek kawalek{};
     for (std::string_view reszta = ciag; odetnijKawalek(reszta, kawalek);) {
       ++kawalkow;
@@ -49,7 +54,9 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
     utworzKody(*tabele_kodu);
     tekst = widok == Widok::tabela  ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
             : widok == Widok::obraz ? drzewoSvg(*tabele_kodu, utf8)
-                                    : drzewoKodow(*tabele_kodu, utf8);
+            : widok == Widok::strona
+                ? stronaKodu(*tabele_kodu, utf8, poczatek, tabele_kodu->dlugosc_wejscia, kawalkow)
+                : drzewoKodow(*tabele_kodu, utf8);
   }
   // The letters of the text are UTF-8, which a Windows console takes as characters.
   switch (system::piszNaKonsoleZnakow(wyjscie, tekst)) {

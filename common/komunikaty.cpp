@@ -64,14 +64,8 @@ std::string czytelnaNazwa(std::string_view nazwa) {
       continue;
     }
     // A whole UTF-8 character that a terminal shows; else this one byte in hex.
-    const std::size_t dlugosc = dlugoscZnakuUtf8(bajt);
-    std::size_t mam = dlugosc != 0 && i + dlugosc <= nazwa.size() ? 1 : 0;
-    while (mam != 0 && mam < dlugosc &&
-           mozeNastapicUtf8(nazwa.substr(i, mam), static_cast<unsigned char>(nazwa[i + mam]))) {
-      ++mam;
-    }
-    if (mam == dlugosc && dlugosc != 0 &&
-        kolumnyZnaku(kodZnakuUtf8(nazwa.substr(i, dlugosc))) >= 0) {
+    const std::size_t dlugosc = calyZnakUtf8(nazwa.substr(i));
+    if (dlugosc != 0 && kolumnyZnaku(kodZnakuUtf8(nazwa.substr(i, dlugosc))) >= 0) {
       wynik.append(nazwa.substr(i, dlugosc));
       i += dlugosc;
       continue;

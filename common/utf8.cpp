@@ -17,21 +17,15 @@ int kolumnyZnaku(char32_t kod) {
 std::size_t szerokoscTekstu(std::string_view tekst) {
   std::size_t kolumn = 0;
   for (std::size_t i = 0; i < tekst.size();) {
-    const std::size_t dlugosc = dlugoscZnakuUtf8(static_cast<unsigned char>(tekst[i]));
-    std::size_t wziete = 1;
-    while (
-        wziete < dlugosc && i + wziete < tekst.size() &&
-        mozeNastapicUtf8(tekst.substr(i, wziete), static_cast<unsigned char>(tekst[i + wziete]))) {
-      ++wziete;
-    }
-    if (dlugosc != 0 && wziete == dlugosc) {
+    const std::size_t dlugosc = calyZnakUtf8(tekst.substr(i));
+    if (dlugosc != 0) {
       kolumn += static_cast<std::size_t>(
           std::max(kolumnyZnaku(kodZnakuUtf8(tekst.substr(i, dlugosc))), 0));
+      i += dlugosc;
     } else {
       kolumn += 1;
-      wziete = 1;
+      ++i;
     }
-    i += wziete;
   }
   return kolumn;
 }

@@ -52,6 +52,24 @@ constexpr char32_t kodZnakuUtf8(std::string_view bajty) {
   return kod;
 }
 
+// Bytes of the whole, valid UTF-8 character that starts `tekst` (2 to 4); 0 where none does:
+// ASCII, a byte that leads none, or a character cut short or broken.
+constexpr std::size_t calyZnakUtf8(std::string_view tekst) {
+  if (tekst.empty()) {
+    return 0;
+  }
+  const std::size_t dlugosc = dlugoscZnakuUtf8(static_cast<unsigned char>(tekst[0]));
+  if (dlugosc == 0 || tekst.size() < dlugosc) {
+    return 0;
+  }
+  for (std::size_t mam = 1; mam < dlugosc; ++mam) {
+    if (!mozeNastapicUtf8(tekst.substr(0, mam), static_cast<unsigned char>(tekst[mam]))) {
+      return 0;
+    }
+  }
+  return dlugosc;
+}
+
 // Columns a terminal gives the code point `kod`: 1, 2 for a wide one (most of CJK), 0 for a
 // mark that goes over the one before; -1 for one that is no letter, mark, number, punctuation
 // or symbol (a control, a format character that turns text around, a separator, one not

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 skrypty/doinstaluj.sh cmake g++ ninja-build libxxhash-dev libgtest-dev python3 wamerican librsvg2-bin \
-  dpkg-dev lintian
+  dpkg-dev lintian chromium chromium-driver python3-selenium
 status=0
 rm -f build/Testing/Temporary/LastTest.log
 cmake --workflow --preset default || status=$?

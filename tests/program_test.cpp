@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"--help"},
             0,
             "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz |\n"
-            "                  --sprawdz]",
+            "                  --strona | --sprawdz]",
             nullptr},
         // The code of the input shown, and no file written.
         Argumenty{"tabela",
@@ -96,12 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The tree as a picture, and no file written.
         Argumenty{
             "obraz", {"--obraz"}, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", nullptr},
+        // The page for a browser, and no file written.
+        Argumenty{"strona", {"--strona"}, 0, "<!DOCTYPE html>\n<html lang=\"pl\">", nullptr},
         Argumenty{
             "pomoc_krotko",
             {"-h"},
             0,
             "Uzycie: zgniotek [--help | --version | --tabela | --drzewo | --kroki | --obraz |\n"
-            "                  --sprawdz]",
+            "                  --strona | --sprawdz]",
             nullptr},
         Argumenty{"wersja", {"--version"}, 0, "zgniotek " ZGNIOTEK_WERSJA "\n", nullptr},
         Argumenty{"nazwa_pliku", {"plik.txt"}, 2, "", "plik.txt"},

@@ -76,6 +76,8 @@ class Przewodnik(unittest.TestCase):
                       "Budowa kodu:", "jest poprawna"):
             self.assertIn(widac, ekran)
         self.assertTrue(self.czytaj("drzewo.svg").startswith(b"<?xml"))
+        self.assertTrue(self.czytaj("kod.html").startswith(b"<!DOCTYPE html>"))
+        self.assertIn("zgniotek.exe --strona > kod.html", polecenia)
         self.assertIn("zgniotek.exe --obraz > drzewo.svg", polecenia)
         self.assertIn("start drzewo.svg", polecenia)
         # Key 2 gives the example back, byte for byte, as the guide's first lines say.

@@ -77,6 +77,29 @@ TEST_F(ProgramWindows, ArgumentyBezMenu) {
   EXPECT_EQ(pliki(), std::set<std::string>{"plik_do_kompresji.txt"});
 }
 
+// The page of the code is the one the program writes on Linux, but for the line ends of the
+// text stream it goes to; the census of a text of Windows line ends is of LF, as key 1's.
+TEST_F(ProgramWindows, StronaJakNaLinuksie) {
+  zapisz("plik_do_kompresji.txt", "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 </script>\r\n");
+  const Wynik windows = koniec(uruchomWTle("", {WINE, ZGNIOTEK_EXE, "--strona"}));
+  EXPECT_EQ(windows.status, 0);
+  EXPECT_EQ(windows.bledy, "");
+  zapisz("plik_do_kompresji.txt", "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 </script>\n");
+  const Wynik linux = koniec(uruchomWTle("", {ZGNIOTEK, "--strona"}));
+  ASSERT_EQ(linux.status, 0);
+  std::string bez_cr;
+  for (std::size_t i = 0; i < windows.konsola.size(); ++i) {
+    if (!(windows.konsola[i] == '\r' && i + 1 < windows.konsola.size() &&
+          windows.konsola[i + 1] == '\n')) {
+      bez_cr += windows.konsola[i];
+    }
+  }
+  // Compared whole: a difference of kilobytes would fill the log.
+  EXPECT_TRUE(bez_cr == linux.konsola)
+      << bez_cr.size() << " bytes against " << linux.konsola.size();
+  EXPECT_TRUE(linux.konsola.starts_with("<!DOCTYPE html>"));
+}
+
 // Carriage return and line feed are read as a line feed and written back as both: the text
 // comes back byte for byte, and both files have Windows line ends.
 TEST_F(ProgramWindows, TekstZCrLfWracaBajtWBajt) {
