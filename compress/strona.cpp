@@ -28,13 +28,8 @@ std::string jsonNapis(std::string_view tekst) {
       continue;
     }
     // A whole UTF-8 character as it is, but the separators that end a line in a script.
-    const std::size_t dlugosc = dlugoscZnakuUtf8(bajt);
-    std::size_t mam = dlugosc != 0 && i + dlugosc <= tekst.size() ? 1 : 0;
-    while (mam != 0 && mam < dlugosc &&
-           mozeNastapicUtf8(tekst.substr(i, mam), static_cast<unsigned char>(tekst[i + mam]))) {
-      ++mam;
-    }
-    if (dlugosc == 0 || mam != dlugosc) {
+    const std::size_t dlugosc = calyZnakUtf8(tekst.substr(i));
+    if (dlugosc == 0) {
       wynik += "\\ufffd";
       ++i;
       continue;
