@@ -144,10 +144,11 @@ TEST_F(Program, TabelaPodajeRozmiarPlikuPoKompresji) {
   }
 }
 
-// What cannot be written is a failure, for the usage as for the table.
+// What cannot be written is a failure, for the usage as for the views and the page.
 TEST_F(Program, PelneWyjscieToBlad) {
   zapisz("plik_do_kompresji.txt", "abc\n");
-  for (const char* argument : {"--help", "--version", "--tabela"}) {
+  for (const char* argument :
+       {"--help", "--version", "--tabela", "--drzewo", "--kroki", "--obraz", "--strona"}) {
     // In the working directory, where --tabela finds its input and fails only at writing.
     const std::string polecenie =
         "cd '" + praca_.string() + "' && " + ZGNIOTEK + " " + argument + " > /dev/full";
