@@ -34,18 +34,9 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
       ++kawalkow;
     }
   });
-  switch (spis) {
-    case SpisWejscia::policzony:
-      break;
-    case SpisWejscia::niezwykly:
-      zglos(bladKompresji("to nie jest zwykly plik"));
-      return 1;
-    case SpisWejscia::blad_odczytu:
-      zglos(bladOdczytu(nazwa::plik_do_kompresji, blad));
-      return 1;
-    case SpisWejscia::zmieniony:
-      zglos(bladKompresji(kZmienilSie));
-      return 1;
+  if (spis != SpisWejscia::policzony) {
+    zglos(odmowaSpisu(spis, blad, CelSpisu::widok));
+    return 1;
   }
   std::string tekst;
   if (widok == Widok::kroki) {

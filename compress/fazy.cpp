@@ -59,20 +59,34 @@ SpisWejscia policzWejscie(Tabele& t, int& blad,
   return SpisWejscia::policzony;
 }
 
-bool odczytajPlik() {
-  int blad = 0;
-  switch (policzWejscie(tabele, blad)) {
+std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel) {
+  const auto odmowa = [cel](const char* powod) {
+    return cel == CelSpisu::kompresja
+               ? bladKompresji(powod)
+               : std::string("Nie mozna pokazac kodu pliku ") + nazwa::plik_do_kompresji + ": " +
+                     powod + ".";
+  };
+  switch (spis) {
     case SpisWejscia::policzony:
       break;
     case SpisWejscia::niezwykly:
-      zglos(bladKompresji("to nie jest zwykly plik, a kompresja czyta go dwa razy"));
-      return false;
+      return odmowa(cel == CelSpisu::kompresja
+                        ? "to nie jest zwykly plik, a kompresja czyta go dwa razy"
+                        : "to nie jest zwykly plik");
     case SpisWejscia::blad_odczytu:
-      zglos(bladOdczytu(nazwa::plik_do_kompresji, blad));
-      return false;
+      return bladOdczytu(nazwa::plik_do_kompresji, blad);
     case SpisWejscia::zmieniony:
-      zglos(bladKompresji(kZmienilSie));
-      return false;
+      return odmowa(cel == CelSpisu::kompresja ? kZmienilSie : "zmienil sie w trakcie czytania");
+  }
+  return {};
+}
+
+bool odczytajPlik() {
+  int blad = 0;
+  const SpisWejscia spis = policzWejscie(tabele, blad);
+  if (spis != SpisWejscia::policzony) {
+    zglos(odmowaSpisu(spis, blad, CelSpisu::kompresja));
+    return false;
   }
   for (int k = 0; k < tabele.ilosc_znakow; ++k) {
     std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);

@@ -19,6 +19,14 @@ inline constexpr char kZmienilSie[] = "zmienil sie w trakcie kompresji";
 // What came of counting the input file.
 enum class SpisWejscia { policzony, niezwykly, blad_odczytu, zmieniony };
 
+// Who counted it: key 1, which reads the file twice, or a view of its code, which reads it
+// once and compresses nothing.
+enum class CelSpisu { kompresja, widok };
+
+// The one line that refuses what `cel` was to do where the count came to `spis` (not
+// policzony); `blad`, the errno of a failed read.
+std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel);
+
 // Counts the input file as key 1 does, on the machine's threads, with the progress line: the
 // rows and their counts into `t`, with the file's state, length and checksum as the writer
 // checks them; `przy_ciagu` sees every run of whole pieces in the file's order. Prints

@@ -342,11 +342,12 @@ TEST_P(NiezwykleWejscia, OdmowaBezCzekania) {
   EXPECT_EQ(wynik.status, 0);
   EXPECT_EQ(odczytaj("plik_po_kompresji.txt"), "stary\n");
   EXPECT_EQ(pliki(), przed);
-  for (const char* widok : {"--tabela", "--drzewo"}) {
+  // A view compresses nothing, and its line says what it could not do.
+  for (const char* widok : {"--tabela", "--drzewo", "--strona"}) {
     const Wynik w_widoku = zWejsciem({ZGNIOTEK, widok}, "");
     EXPECT_EQ(w_widoku.konsola, "") << widok;
     EXPECT_EQ(w_widoku.bledy,
-              "Nie mozna skompresowac pliku plik_do_kompresji.txt: to nie jest zwykly plik.\n")
+              "Nie mozna pokazac kodu pliku plik_do_kompresji.txt: to nie jest zwykly plik.\n")
         << widok;
     EXPECT_EQ(w_widoku.status, 1) << widok;
   }
