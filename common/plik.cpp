@@ -22,7 +22,7 @@ using system::ostatniBlad;
 constexpr std::uint64_t kPrzydzial = std::uint64_t{16} << 20;
 }  // namespace
 
-std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_cr) {
+std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec) {
   std::size_t zostalo = 0;
   for (std::size_t i = 0; i < ile; ++i) {
     if (dane[i] == '\r' && i + 1 < ile && dane[i + 1] == '\n') {
@@ -30,8 +30,8 @@ std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_
     }
     dane[zostalo++] = dane[i];
   }
-  zostaw_cr = !koniec && zostalo > 0 && dane[zostalo - 1] == '\r';
-  return zostalo - (zostaw_cr ? 1 : 0);
+  const bool przed_lf = !koniec && zostalo > 0 && dane[zostalo - 1] == '\r';
+  return zostalo - (przed_lf ? 1 : 0);
 }
 
 PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa) {
@@ -99,8 +99,7 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
         lf_dalej = nastepny == '\n';
       }
     }
-    bool bez_ostatniego = false;
-    wynik = bezCrPrzedLf(dokad, przeczytane, !lf_dalej, bez_ostatniego);
+    wynik = bezCrPrzedLf(dokad, przeczytane, !lf_dalej);
   }
   return wynik;
 }

@@ -23,8 +23,8 @@ namespace zgniotek {
 // Drops the carriage return of each carriage return and line feed in the `ile` bytes of
 // `dane`, as a text stream on Windows reads them, and returns how many bytes are left. A
 // carriage return last is dropped too unless `koniec` says no line feed follows it (the end of
-// the file, or another byte): `zostaw_cr` says so.
-std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec, bool& zostaw_cr);
+// the file, or another byte).
+std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec);
 
 // A file opened for reading.
 class PlikDoOdczytu {

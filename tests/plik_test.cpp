@@ -315,23 +315,20 @@ TEST(BezCrPrzedLf, JakStrumienTekstowy) {
     std::string dane;
     bool koniec;
     std::string wynik;
-    bool zostaw_cr;
   };
   for (const auto& p : std::vector<Przypadek>{
-           {"a\r\nb\r\n", false, "a\nb\n", false},
-           {"a\rb\n", false, "a\rb\n", false},  // a lone one stays
-           {"a\r\r\n", false, "a\r\n", false},  // as does the first of two
-           {"a\r", false, "a", true},           // held back: a line feed may follow
-           {"a\r", true, "a\r", false},         // the file ends: it stays
-           {"\r", false, "", true},
-           {"\x1A\r\n\x1A", true, "\x1A\n\x1A", false},  // 0x1A is a byte like any other
-           {"", true, "", false},
+           {"a\r\nb\r\n", false, "a\nb\n"},
+           {"a\rb\n", false, "a\rb\n"},  // a lone one stays
+           {"a\r\r\n", false, "a\r\n"},  // as does the first of two
+           {"a\r", false, "a"},          // held back: a line feed may follow
+           {"a\r", true, "a\r"},         // the file ends: it stays
+           {"\r", false, ""},
+           {"\x1A\r\n\x1A", true, "\x1A\n\x1A"},  // 0x1A is a byte like any other
+           {"", true, ""},
        }) {
     std::string dane = p.dane;
-    bool zostaw_cr = !p.zostaw_cr;
-    const std::size_t ile = bezCrPrzedLf(dane.data(), dane.size(), p.koniec, zostaw_cr);
+    const std::size_t ile = bezCrPrzedLf(dane.data(), dane.size(), p.koniec);
     EXPECT_EQ(dane.substr(0, ile), p.wynik) << testing::PrintToString(p.dane);
-    EXPECT_EQ(zostaw_cr, p.zostaw_cr) << testing::PrintToString(p.dane);
   }
 }
 
