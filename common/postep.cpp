@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +34,9 @@ struct Stan {
 };
 
 std::optional<Stan> stan;
+// The thread that keeps the line, none where there is no line: every other thread that asks
+// to draw it learns so from this alone, without touching `stan`.
+std::atomic<std::thread::id> wlasciciel_linii{};
 // When the first line of the run was due to start counting: the operation's start.
 std::optional<Zegar::time_point> poczatek_operacji;
 // Characters of the line on the screen, and the most a line of the terminal held when it was
@@ -142,15 +146,18 @@ Postep::Postep(std::string co, const PlikDoOdczytu& plik) {
               teraz,
               Zegar::time_point{},
               std::this_thread::get_id()};
+  wlasciciel_linii.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 Postep::~Postep() {
+  wlasciciel_linii.store(std::thread::id{}, std::memory_order_release);
   wymaz();
   stan.reset();
 }
 
 void Postep::poOdczycie(const PlikDoOdczytu& plik) {
-  if (stan && stan->plik == &plik) {
+  if (wlasciciel_linii.load(std::memory_order_acquire) == std::this_thread::get_id() &&
+      stan->plik == &plik) {
     pilnuj();
   }
 }
@@ -162,7 +169,8 @@ bool liniaDoNarysowania(std::thread::id watek, std::thread::id wlasciciel, Zegar
 }
 
 void Postep::pilnuj() {
-  if (!stan) {
+  // The thread first: only the one that keeps the line reads or changes its state.
+  if (wlasciciel_linii.load(std::memory_order_acquire) != std::this_thread::get_id()) {
     return;
   }
   const Zegar::time_point teraz = Zegar::now();

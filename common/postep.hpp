@@ -75,10 +75,12 @@ class Postep {
   Postep(const Postep&) = delete;
   Postep& operator=(const Postep&) = delete;
 
-  // Called by the file after each of its reads: updates the line when it is due.
+  // Called by the piece reader after each of its reads of `plik`: updates the line when it is
+  // due.
   static void poOdczycie(const PlikDoOdczytu& plik);
   // The same for whatever the file has read meanwhile, called while other threads read it.
-  // Only the thread that made the line draws it: on any other both do nothing.
+  // Only the thread that made the line draws it, and only it reads the line's state: on any
+  // other both do nothing.
   static void pilnuj();
   // Erases the line if it is shown: before any other text goes to the console.
   static void wymaz();

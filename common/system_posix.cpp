@@ -1,4 +1,5 @@
-// The file objects' system calls on Linux and other POSIX systems.
+// The program's calls of the system on Linux and other POSIX systems: files and names, the
+// folders' lock, threads and signals, the console.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -48,6 +49,15 @@ std::string skroc(const std::string& sciezka) {
   }
   return wynik + sciezka.substr(katalog.size());
 }
+
+// The process's umask, read once as the program is loaded, before any thread starts: umask()
+// only reads it by setting it, which another thread's new file would meet half done. The
+// program never changes it.
+const mode_t kMaskaProcesu = [] {
+  const mode_t maska = umask(0);
+  umask(maska);
+  return maska;
+}();
 
 // The signals that end the program, which wait outside the steps of a replacement.
 sigset_t sygnalyKonca() {
@@ -156,9 +166,7 @@ unsigned uprawnieniaDla(const char* cel) {
   if (lstat(cel, &stan) == 0 && S_ISREG(stan.st_mode)) {
     return stan.st_mode & 07777;
   }
-  const mode_t maska = umask(0);
-  umask(maska);
-  return 0666 & ~maska;
+  return 0666 & ~kMaskaProcesu;
 }
 
 bool nadajUprawnienia(std::FILE* plik, unsigned tryb) {

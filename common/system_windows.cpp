@@ -1,4 +1,5 @@
-// The file objects' system calls on Windows.
+// The program's calls of the system on Windows: files and names, the folders' lock, threads,
+// the console.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>

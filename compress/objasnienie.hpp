@@ -1,6 +1,7 @@
 // The code explained for a learner: a table of every row's character, count, share and code
-// with the totals that say how good the code is, and the code tree drawn as text. Both are
-// made from the tables a census and the code construction leave; neither writes a file.
+// with the totals that say how good the code is, the construction round by round, and the
+// code tree drawn as text and as an SVG picture. All four are made from the tables a census
+// and the code construction leave; none writes a file.
 #pragma once
 
 #include <array>
