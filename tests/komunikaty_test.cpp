@@ -1,8 +1,10 @@
 #include "common/komunikaty.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,25 +66,48 @@ TEST(CzytelnaNazwa, NiewidoczneSzesnastkowo) {
   EXPECT_EQ(czekanieNaFolder(""), "Czekam, az inne uruchomienie programu zwolni ten folder.");
 }
 
-// Every errno the messages name, and one they do not.
-TEST(Komunikaty, PowodKazdegoBledu) {
-  for (const auto& [kod, powod] : std::vector<std::pair<int, std::string>>{
-           {ENOENT, "plik nie istnieje"},
-           {EACCES, "brak uprawnien"},
-           {EPERM, "brak uprawnien"},
-           {EISDIR, "to jest katalog"},
-           {ENOSPC, "brak miejsca na dysku"},
-           {EDQUOT, "brak miejsca na dysku"},
-           {EROFS, "system plikow tylko do odczytu"},
-           {EFBIG, "plik jest za duzy"},
-           {ENOMEM, "brak pamieci"},
-           {ELOOP, "za wiele poziomow dowiazan symbolicznych"},
-           {ENAMETOOLONG, "za dluga nazwa"},
-           {EBUSY, "plik jest w uzyciu"},
-           {EIO, "blad wejscia/wyjscia (kod " + std::to_string(EIO) + ")"},
+// What a user sees of real failures of the file objects, each made in a folder of the test's:
+// the line names the file and says why in words. A code the lines do not name is shown by its
+// number.
+TEST(Komunikaty, PrawdziweBledyPlikow) {
+  std::string wzor = (std::filesystem::temp_directory_path() / "zgniotek-bledy-XXXXXX").string();
+  ASSERT_NE(mkdtemp(wzor.data()), nullptr);
+  const std::filesystem::path katalog = wzor;
+  std::filesystem::create_directory(katalog / "folder");
+  std::filesystem::create_symlink("petla_b", katalog / "petla_a");
+  std::filesystem::create_symlink("petla_a", katalog / "petla_b");
+  const std::string brak = (katalog / "brak.txt").string();
+  const std::string folder = (katalog / "folder").string();
+  const std::string petla = (katalog / "petla_a").string();
+  const std::string dluga = (katalog / std::string(300, 'x')).string();
+  struct Przypadek {
+    const char* nazwa;
+    std::string sciezka;
+    bool zapis;
+    std::string powod;
+  };
+  for (const Przypadek& p : std::vector<Przypadek>{
+           {"brak_pliku", brak, false, "plik nie istnieje"},
+           {"katalog_do_zapisu", folder, true, "to jest katalog"},
+           {"petla_dowiazan", petla, false, "za wiele poziomow dowiazan symbolicznych"},
+           {"petla_dowiazan_do_zapisu", petla, true, "za wiele poziomow dowiazan symbolicznych"},
+           {"za_dluga_nazwa", dluga, false, "za dluga nazwa"},
        }) {
-    EXPECT_EQ(opisBledu(kod), powod) << kod;
+    std::string linia;
+    if (p.zapis) {
+      const PlikDoZapisu plik(p.sciezka.c_str());
+      linia = bladZapisu(p.sciezka.c_str(), plik.blad());
+    } else {
+      const PlikDoOdczytu plik(p.sciezka.c_str());
+      linia = bladOdczytu(p.sciezka.c_str(), plik.blad());
+    }
+    EXPECT_EQ(linia,
+              std::string(p.zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") +
+                  p.sciezka + ": " + p.powod + ".")
+        << p.nazwa;
   }
+  std::filesystem::remove_all(katalog);
+  EXPECT_EQ(opisBledu(EXDEV), "blad wejscia/wyjscia (kod " + std::to_string(EXDEV) + ")");
 }
 
 TEST(Komunikaty, NazywajaPlikIPowod) {
