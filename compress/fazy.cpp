@@ -61,10 +61,9 @@ SpisWejscia policzWejscie(Tabele& t, int& blad,
 
 std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel) {
   const auto odmowa = [cel](const char* powod) {
-    return cel == CelSpisu::kompresja
-               ? bladKompresji(powod)
-               : std::string("Nie mozna pokazac kodu pliku ") + nazwa::plik_do_kompresji + ": " +
-                     powod + ".";
+    return cel == CelSpisu::kompresja ? bladKompresji(powod)
+                                      : std::string("Nie mozna pokazac kodu pliku ") +
+                                            nazwa::plik_do_kompresji + ": " + powod + ".";
   };
   switch (spis) {
     case SpisWejscia::policzony:
