@@ -21,10 +21,9 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
   ZnakiUtf8 utf8;
   std::uint64_t kawalkow = 0;
   std::string poczatek;  // the page's beginning of the text
-  int blad = 0;
   // The census of key 1, and beside it the letters of the text and its pieces, each of which
   // ends a line of the compressed file.
-  const SpisWejscia spis = policzWejscie(*tabele_kodu, blad, [&](std::string_view ciag) {
+  const WynikSpisu spis = policzWejscie(*tabele_kodu, [&](std::string_view ciag) {
     utf8.dodaj(ciag);
     if (widok == Widok::strona && poczatek.size() < kBajtowNaStronie) {
       poczatek.append(ciag.substr(0, kBajtowNaStronie - poczatek.size()));
@@ -34,8 +33,8 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
       ++kawalkow;
     }
   });
-  if (spis != SpisWejscia::policzony) {
-    zglos(odmowaSpisu(spis, blad, CelSpisu::widok));
+  if (spis.spis != SpisWejscia::policzony) {
+    zglos(odmowaSpisu(spis.spis, spis.blad, CelSpisu::widok));
     return 1;
   }
   std::string tekst;
@@ -46,7 +45,7 @@ int pokazKod(Widok widok, std::FILE* wyjscie) {
     tekst = widok == Widok::tabela  ? tabelaKodow(*tabele_kodu, utf8, kawalkow)
             : widok == Widok::obraz ? drzewoSvg(*tabele_kodu, utf8)
             : widok == Widok::strona
-                ? stronaKodu(*tabele_kodu, utf8, poczatek, tabele_kodu->dlugosc_wejscia, kawalkow)
+                ? stronaKodu(*tabele_kodu, utf8, poczatek, spis.odczyt.bajtow, kawalkow)
                 : drzewoKodow(*tabele_kodu, utf8);
   }
   // The letters of the text are UTF-8, which a Windows console takes as characters.

@@ -42,9 +42,10 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa)
     blad_ = ostatniBlad();
     return;
   }
-  dlugosc_ = system::dlugoscPliku(plik_);
-  wszedzie_ = system::czytaWszedzie(plik_);
+  // One look at the file for its state, its length and whether it is read at any offset.
   system::stanPliku(plik_, stan_);
+  dlugosc_ = stan_.zwykly ? stan_.dlugosc : 0;
+  wszedzie_ = system::czytaWszedzie(stan_);
   system::bezBufora(plik_);
 }
 

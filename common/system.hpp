@@ -64,11 +64,12 @@ bool jestKatalogiem(const char* nazwa);
 // pipe, a device, a socket), looked at without opening it.
 bool jestNiezwykly(const char* nazwa);
 
-// What tells one state of a file from another: which file it is, its length, and when its
-// bytes and its state last changed.
+// What tells one state of a file from another: which file it is, whether it is a regular
+// file, its length, and when its bytes and its state last changed.
 struct StanPliku {
   std::uint64_t urzadzenie = 0;
   std::uint64_t wezel = 0;
+  bool zwykly = false;
   std::uint64_t dlugosc = 0;
   std::int64_t zmiana_s = 0;
   std::int64_t zmiana_ns = 0;
@@ -147,17 +148,15 @@ bool utrwalKatalog(const char* sciezka);
 // Windows' text streams keep theirs for the line ends they translate.
 void bezBufora(std::FILE* plik);
 
-// The length of an open regular file; 0 for anything else (a pipe, a device).
-std::uint64_t dlugoscPliku(std::FILE* plik);
-
 // Bytes of the file `nazwa` that its text stream does not give, having given `dane` bytes:
 // on Windows, whose text read ends at the first byte 0x1A, those from that byte on; 0 where
 // a text stream gives every byte, or none is there.
 std::uint64_t zaZnakiemKonca(const char* nazwa, std::uint64_t dane);
 
-// Whether the stream's file can be read at any offset by several threads at once: a regular
-// file whose bytes pass unchanged (not on Windows, whose text streams change line ends).
-bool czytaWszedzie(std::FILE* plik);
+// Whether a file in the state `stan` can be read at any offset by several threads at once: a
+// regular file whose bytes pass unchanged (not on Windows, whose text streams change line
+// ends).
+bool czytaWszedzie(const StanPliku& stan);
 
 // Reads up to `ile` bytes of the file from the offset `od`, without moving the stream,
 // until all are read or the file ends; returns how many, with `blad` set to the errno of

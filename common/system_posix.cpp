@@ -94,6 +94,7 @@ bool stanPliku(std::FILE* plik, StanPliku& stan) {
   }
   stan = {static_cast<std::uint64_t>(opis.st_dev),
           static_cast<std::uint64_t>(opis.st_ino),
+          S_ISREG(opis.st_mode),
           static_cast<std::uint64_t>(opis.st_size),
           opis.st_mtim.tv_sec,
           opis.st_mtim.tv_nsec,
@@ -468,21 +469,12 @@ void bezBufora(std::FILE* plik) {
   std::setvbuf(plik, nullptr, _IONBF, 0);
 }
 
-std::uint64_t dlugoscPliku(std::FILE* plik) {
-  struct stat opis {};
-  if (fstat(fileno(plik), &opis) != 0 || !S_ISREG(opis.st_mode)) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(opis.st_size);
-}
-
 std::uint64_t zaZnakiemKonca(const char* /*nazwa*/, std::uint64_t /*dane*/) {
   return 0;
 }
 
-bool czytaWszedzie(std::FILE* plik) {
-  struct stat opis {};
-  return fstat(fileno(plik), &opis) == 0 && S_ISREG(opis.st_mode);
+bool czytaWszedzie(const StanPliku& stan) {
+  return stan.zwykly;
 }
 
 std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile, int& blad) {

@@ -98,13 +98,10 @@ bool stanPliku(std::FILE* plik, StanPliku& stan) {
     return false;
   }
   // No inode here; the times are whole seconds.
-  stan = {static_cast<std::uint64_t>(opis.st_dev),
-          0,
-          static_cast<std::uint64_t>(opis.st_size),
-          static_cast<std::int64_t>(opis.st_mtime),
-          0,
-          static_cast<std::int64_t>(opis.st_ctime),
-          0};
+  stan = {static_cast<std::uint64_t>(opis.st_dev),  0,
+          (opis.st_mode & _S_IFMT) == _S_IFREG,     static_cast<std::uint64_t>(opis.st_size),
+          static_cast<std::int64_t>(opis.st_mtime), 0,
+          static_cast<std::int64_t>(opis.st_ctime), 0};
   return true;
 }
 
@@ -356,6 +353,9 @@ std::string sciezkaOdczytu(const char* nazwa) {
 
 void bezBufora(std::FILE* /*plik*/) {}
 
+namespace {
+
+// The length of an open regular file; 0 for anything else.
 std::uint64_t dlugoscPliku(std::FILE* plik) {
   struct _stat64 opis {};
   if (_fstat64(_fileno(plik), &opis) != 0 || (opis.st_mode & _S_IFMT) != _S_IFREG) {
@@ -363,6 +363,8 @@ std::uint64_t dlugoscPliku(std::FILE* plik) {
   }
   return static_cast<std::uint64_t>(opis.st_size);
 }
+
+}  // namespace
 
 std::uint64_t zaZnakiemKonca(const char* nazwa, std::uint64_t dane) {
   // The text read drops the carriage return of each CR LF, so the 0x1A it ended at is no
@@ -390,7 +392,7 @@ std::uint64_t zaZnakiemKonca(const char* nazwa, std::uint64_t dane) {
   return wynik;
 }
 
-bool czytaWszedzie(std::FILE* /*plik*/) {
+bool czytaWszedzie(const StanPliku& /*stan*/) {
   return false;
 }
 

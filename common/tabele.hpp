@@ -6,8 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "common/system.hpp"
-
 namespace zgniotek {
 
 // Rows of the symbol, group and code tables: distinct characters of one run (0 to 256). One
@@ -39,10 +37,6 @@ struct Tabele {
   std::int32_t n1 = 0;                                   // lower group of a merge round
   std::int32_t n2 = 0;                                   // higher group of a merge round
   std::array<Kod, kMaksZnakow> slownik{};                // code table
-  std::uint64_t dlugosc_wejscia = 0;                     // bytes of the input the census read
-  std::uint64_t suma_wejscia = 0;                        // their checksum
-  system::StanPliku stan_wejscia{};  // the input's state when the census opened it
-  std::uint64_t nieprzeczytane = 0;  // bytes of the input past the 0x1A a text read ends at
 };
 
 // The tables of this run.

@@ -27,12 +27,13 @@ std::string bladKompresji(const std::string& powod) {
          ".";
 }
 
-SpisWejscia policzWejscie(Tabele& t, int& blad,
-                          const std::function<void(std::string_view)>& przy_ciagu) {
+WynikSpisu policzWejscie(Tabele& t, const std::function<void(std::string_view)>& przy_ciagu) {
+  WynikSpisu wynik;
   // A pipe or a device could not be read a second time, and may never end: it is refused
   // before it is opened, which for a pipe would wait for a writer.
   if (system::jestNiezwykly(nazwa::plik_do_kompresji)) {
-    return SpisWejscia::niezwykly;
+    wynik.spis = SpisWejscia::niezwykly;
+    return wynik;
   }
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
   Spis spis;
@@ -43,20 +44,22 @@ SpisWejscia policzWejscie(Tabele& t, int& blad,
     CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
     czytnik.sumuj();
     policzWszystko(spis, czytnik, watki, Postep::pilnuj, przy_ciagu);
-    t.suma_wejscia = czytnik.suma();
+    wynik.odczyt.suma = czytnik.suma();
   }
   if (plik_do_kompresji.blad() != 0) {
-    blad = plik_do_kompresji.blad();
-    return SpisWejscia::blad_odczytu;
+    wynik.spis = SpisWejscia::blad_odczytu;
+    wynik.blad = plik_do_kompresji.blad();
+    return wynik;
   }
   if (!plik_do_kompresji.niezmieniony()) {
-    return SpisWejscia::zmieniony;
+    wynik.spis = SpisWejscia::zmieniony;
+    return wynik;
   }
   spis.zapisz(t);
-  t.stan_wejscia = plik_do_kompresji.stanPrzyOtwarciu();
-  t.dlugosc_wejscia = plik_do_kompresji.przeczytane();
-  t.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
-  return SpisWejscia::policzony;
+  wynik.odczyt.stan = plik_do_kompresji.stanPrzyOtwarciu();
+  wynik.odczyt.bajtow = plik_do_kompresji.przeczytane();
+  wynik.odczyt.nieprzeczytane = plik_do_kompresji.nieprzeczytane();
+  return wynik;
 }
 
 std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel) {
@@ -80,13 +83,20 @@ std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel) {
   return {};
 }
 
+namespace {
+
+// What this run's census read of the input, for the writer to check its second read against.
+OdczytWejscia odczyt_wejscia;
+
+}  // namespace
+
 bool odczytajPlik() {
-  int blad = 0;
-  const SpisWejscia spis = policzWejscie(tabele, blad);
-  if (spis != SpisWejscia::policzony) {
-    zglos(odmowaSpisu(spis, blad, CelSpisu::kompresja));
+  const WynikSpisu wynik = policzWejscie(tabele);
+  if (wynik.spis != SpisWejscia::policzony) {
+    zglos(odmowaSpisu(wynik.spis, wynik.blad, CelSpisu::kompresja));
     return false;
   }
+  odczyt_wejscia = wynik.odczyt;
   for (int k = 0; k < tabele.ilosc_znakow; ++k) {
     std::fputs(liniaSpisu(tabele.znaki[static_cast<std::size_t>(k)]).c_str(), stdout);
   }
@@ -94,11 +104,11 @@ bool odczytajPlik() {
   return true;
 }
 
-std::string ostrzezenieONieprzeczytanych(const Tabele& t) {
-  if (t.nieprzeczytane == 0) {
+std::string ostrzezenieONieprzeczytanych(std::uint64_t nieprzeczytane) {
+  if (nieprzeczytane == 0) {
     return {};
   }
-  return "Uwaga: nie odczytano " + liczbaBajtow(static_cast<std::int64_t>(t.nieprzeczytane)) +
+  return "Uwaga: nie odczytano " + liczbaBajtow(static_cast<std::int64_t>(nieprzeczytane)) +
          " pliku " + nazwa::plik_do_kompresji + ": Windows konczy odczyt tekstu na bajcie 0x1A.";
 }
 
@@ -108,7 +118,7 @@ void utworzSlownik() {
     const auto w = static_cast<std::size_t>(k);
     std::fputs(liniaKodu(tabele.znaki[w].wartosc, tabele.slownik[w].data()).c_str(), stdout);
   }
-  const std::string ostrzezenie = ostrzezenieONieprzeczytanych(tabele);
+  const std::string ostrzezenie = ostrzezenieONieprzeczytanych(odczyt_wejscia.nieprzeczytane);
   if (!ostrzezenie.empty()) {
     zglos(ostrzezenie);
   }
@@ -153,7 +163,7 @@ bool zapiszPliki() {
     return zglosBlad(plik_do_kompresji);
   }
   // Read twice, the input must be what the census saw: the same file, not changed since.
-  if (plik_do_kompresji.stanPrzyOtwarciu() != tabele.stan_wejscia) {
+  if (plik_do_kompresji.stanPrzyOtwarciu() != odczyt_wejscia.stan) {
     zglos(bladKompresji(kZmienilSie));
     return false;
   }
@@ -176,8 +186,8 @@ bool zapiszPliki() {
   // and the same bytes, which only their checksum tells where the file's state stayed (a
   // change through a shared mapping, a rewrite within the clock's grain on Windows).
   if (!plik_do_kompresji.niezmieniony() ||
-      plik_do_kompresji.przeczytane() != tabele.dlugosc_wejscia || bez_wiersza != 0 ||
-      suma != tabele.suma_wejscia) {
+      plik_do_kompresji.przeczytane() != odczyt_wejscia.bajtow || bez_wiersza != 0 ||
+      suma != odczyt_wejscia.suma) {
     zglos(bladKompresji(kZmienilSie));
     return false;
   }

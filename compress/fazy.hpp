@@ -2,10 +2,12 @@
 // arguments: they pass what they find on through the tables of the run (common/tabele.hpp).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "common/system.hpp"
 #include "common/tabele.hpp"
 
 namespace zgniotek {
@@ -27,21 +29,37 @@ enum class CelSpisu { kompresja, widok };
 // policzony); `blad`, the errno of a failed read.
 std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel);
 
+// What the census read of the input, which the writer's second read must give again: the
+// file as it was when it was opened, the bytes read and their checksum, and the bytes past
+// the 0x1A at which a text read ends (Windows; 0 elsewhere).
+struct OdczytWejscia {
+  system::StanPliku stan{};
+  std::uint64_t bajtow = 0;
+  std::uint64_t suma = 0;
+  std::uint64_t nieprzeczytane = 0;
+};
+
+// What came of counting the input: how it ended, the errno of a failed read, and what was
+// read where it was counted.
+struct WynikSpisu {
+  SpisWejscia spis = SpisWejscia::policzony;
+  int blad = 0;
+  OdczytWejscia odczyt;
+};
+
 // Counts the input file as key 1 does, on the machine's threads, with the progress line: the
-// rows and their counts into `t`, with the file's state, length and checksum as the writer
-// checks them; `przy_ciagu` sees every run of whole pieces in the file's order. Prints
-// nothing: on a failed read `blad` holds the file's errno.
-SpisWejscia policzWejscie(Tabele& t, int& blad,
-                          const std::function<void(std::string_view)>& przy_ciagu = {});
+// rows and their counts into `t`; `przy_ciagu` sees every run of whole pieces in the file's
+// order. Prints nothing.
+WynikSpisu policzWejscie(Tabele& t, const std::function<void(std::string_view)>& przy_ciagu = {});
 
 // Reads the input file and fills the symbol table; prints the census listing. False, with
 // the reason on the console, when the file cannot be read, is not a regular file (it is read
 // twice) or changes while it is read.
 bool odczytajPlik();
 
-// The warning printed when the census could not read the input to its end (Windows' text
-// read ends at byte 0x1A); empty when it read it all.
-std::string ostrzezenieONieprzeczytanych(const Tabele& t);
+// The warning printed when the census could not read `nieprzeczytane` bytes of the input at
+// its end (Windows' text read ends at byte 0x1A); empty where it read them all.
+std::string ostrzezenieONieprzeczytanych(std::uint64_t nieprzeczytane);
 
 // Builds the codes from the census and prints the code listing.
 void utworzSlownik();

@@ -143,9 +143,7 @@ TEST(Ostrzezenie, MowiIleBajtowNieOdczytano) {
             "Uwaga: nie odczytano 22 bajty pliku plik_do_kompresji.txt: Windows konczy odczyt "
             "tekstu na bajcie 0x1A."},
        }) {
-    auto t = test::noweTabele();
-    t->nieprzeczytane = p.nieprzeczytane;
-    EXPECT_EQ(ostrzezenieONieprzeczytanych(*t), p.tekst);
+    EXPECT_EQ(ostrzezenieONieprzeczytanych(p.nieprzeczytane), p.tekst);
   }
 }
 
