@@ -22,6 +22,20 @@ void kompresuj() {
 
 namespace {
 
+// Locks the folders of `pliki`; false, with the refusal said, where the files or their lock
+// refuse the operation.
+bool zablokuj(PlikiOperacji& pliki, PlikiOperacji::Rodzaj rodzaj) {
+  std::string odmowa = pliki.odmowa();
+  if (odmowa.empty()) {
+    odmowa = pliki.zablokuj(rodzaj);
+  }
+  if (!odmowa.empty()) {
+    zglos(odmowa);
+    return false;
+  }
+  return true;
+}
+
 // Where a compression's replacement of the pair was cut short by a crash, its record is
 // beside the first output: it is carried out first, under the compression's own lock. False,
 // with the refusal said, where it cannot be.
@@ -32,15 +46,8 @@ bool dokonczPrzerwanaKompresje() {
     return true;
   }
   PlikiOperacji pliki({}, false, {nazwa::plik_po_kompresji, nazwa::slownik});
-  std::string odmowa = pliki.odmowa();
-  if (odmowa.empty()) {
-    odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wylaczna);
-  }
-  if (!odmowa.empty()) {
-    zglos(odmowa);
-    return false;
-  }
-  return PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji);
+  return zablokuj(pliki, PlikiOperacji::Rodzaj::wylaczna) &&
+         PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji);
 }
 
 // Locks the folders of the pair, and of the output where there is one, for reading the pair:
@@ -48,18 +55,7 @@ bool dokonczPrzerwanaKompresje() {
 // is always one pair. A replacement of the pair that a crash cut short is put right first.
 // False, with the refusal said, where it cannot.
 bool zablokujPare(PlikiOperacji& pliki) {
-  if (!dokonczPrzerwanaKompresje()) {
-    return false;
-  }
-  std::string odmowa = pliki.odmowa();
-  if (odmowa.empty()) {
-    odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wspolna);
-  }
-  if (!odmowa.empty()) {
-    zglos(odmowa);
-    return false;
-  }
-  return true;
+  return dokonczPrzerwanaKompresje() && zablokuj(pliki, PlikiOperacji::Rodzaj::wspolna);
 }
 
 }  // namespace

@@ -496,7 +496,14 @@ WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
                                               : Gdzie::brak);
   }
   const auto ile = [&](Gdzie g) { return std::count(gdzie.begin(), gdzie.end(), g); };
-  const auto utrwal = [&]() {
+  // Moves every file found `g` from its temporary name to its target, then flushes the
+  // targets' folders; false at the first call that fails.
+  const auto przeniesIUtrwal = [&](Gdzie g) {
+    for (std::size_t i = 0; i < wpisy.size(); ++i) {
+      if (gdzie[i] == g && !n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
+        return false;
+      }
+    }
     for (const WpisDziennika& w : wpisy) {
       if (!n.utrwalKatalog(w.cel.c_str())) {
         return false;
@@ -512,13 +519,7 @@ WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
   }
   if (ile(Gdzie::brak) == 0) {
     // Every new file is there: the replacement is carried out.
-    for (std::size_t i = 0; i < wpisy.size(); ++i) {
-      if (gdzie[i] == Gdzie::czeka &&
-          !n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
-        return odmowa(ostatniBlad(), {});
-      }
-    }
-    if (!utrwal()) {
+    if (!przeniesIUtrwal(Gdzie::czeka)) {
       return odmowa(ostatniBlad(), {});
     }
     // An earlier file that a swap left at the temporary name goes, as a finished replacement's.
@@ -533,17 +534,11 @@ WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
     // temporary name. Where one cannot, nothing is touched.
     for (std::size_t i = 0; i < wpisy.size(); ++i) {
       if (gdzie[i] == Gdzie::na_miejscu && !pod_tymczasowa[i]) {
-        return odmowa(0, "nie ma nowego pliku " + wpisy[i].tymczasowy.substr(0) +
+        return odmowa(0, "nie ma nowego pliku " + wpisy[i].tymczasowy +
                              " ani wczesniejszej tresci pliku " + wpisy[i].cel);
       }
     }
-    for (std::size_t i = 0; i < wpisy.size(); ++i) {
-      if (gdzie[i] == Gdzie::na_miejscu &&
-          !n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
-        return odmowa(ostatniBlad(), {});
-      }
-    }
-    if (!utrwal()) {
+    if (!przeniesIUtrwal(Gdzie::na_miejscu)) {
       return odmowa(ostatniBlad(), {});
     }
     for (std::size_t i = 0; i < wpisy.size(); ++i) {

@@ -71,6 +71,16 @@ sigset_t sygnalyKonca() {
 
 static_assert(sizeof(sigset_t) <= 128, "BezPrzerwania keeps the mask");
 
+// The path that opens folder `katalog`, as katalogZ() gives it: empty is the current one.
+const char* sciezkaKatalogu(const std::string& katalog) {
+  return katalog.empty() ? "." : katalog.c_str();
+}
+
+// A file's identity on this machine: its device and inode, "urzadzenie:wezel".
+std::string numerWezla(dev_t urzadzenie, ino_t wezel) {
+  return std::to_string(urzadzenie) + ":" + std::to_string(wezel);
+}
+
 }  // namespace
 
 std::FILE* otworzKazdyBajt(const char* nazwa) {
@@ -281,7 +291,7 @@ bool utrwal(std::FILE* plik) {
 
 bool utrwalKatalog(const char* sciezka) {
   const std::string katalog = katalogZ(sciezka);
-  const int fd = open(katalog.empty() ? "." : katalog.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(sciezkaKatalogu(katalog), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
@@ -303,8 +313,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
   for (std::size_t i = 0; i < sciezki.size() && blad_ == 0; ++i) {
     const std::string katalog = katalogZ(sciezki[i]);
     // Read access: flock() and fsync() take no descriptor opened only to find the directory.
-    const int fd =
-        open(katalog.empty() ? "." : katalog.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(sciezkaKatalogu(katalog), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat stan {};
     if (fd < 0 || fstat(fd, &stan) != 0) {
       blad_ = ostatniBlad();
@@ -329,7 +338,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
   for (const Katalog& k : katalogi) {
     uchwyty_.push_back(k.fd);
     pliki_.push_back(k.plik);
-    tozsamosci_.push_back(std::to_string(k.urzadzenie) + ":" + std::to_string(k.wezel));
+    tozsamosci_.push_back(numerWezla(k.urzadzenie, k.wezel));
   }
 }
 
@@ -338,10 +347,10 @@ bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
   for (const std::string& sciezka : sciezki) {
     const std::string katalog = katalogZ(sciezka);
     struct stat stan {};
-    if (stat(katalog.empty() ? "." : katalog.c_str(), &stan) != 0) {
+    if (stat(sciezkaKatalogu(katalog), &stan) != 0) {
       return false;
     }
-    const std::string tozsamosc = std::to_string(stan.st_dev) + ":" + std::to_string(stan.st_ino);
+    const std::string tozsamosc = numerWezla(stan.st_dev, stan.st_ino);
     if (std::find(teraz.begin(), teraz.end(), tozsamosc) == teraz.end()) {
       teraz.push_back(tozsamosc);
     }
@@ -396,7 +405,7 @@ KatalogPliku::KatalogPliku(const std::string& sciezka) {
 #else
   constexpr int kTryb = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-  uchwyt_ = open(katalog.empty() ? "." : katalog.c_str(), kTryb);
+  uchwyt_ = open(sciezkaKatalogu(katalog), kTryb);
 }
 
 KatalogPliku::~KatalogPliku() {
@@ -420,10 +429,10 @@ bool KatalogPliku::usunJesliJest(const std::string& nazwa) const {
 std::string tozsamoscPliku(const std::string& sciezka, bool za_dowiazaniem) {
   struct stat stan {};
   if ((za_dowiazaniem ? stat(sciezka.c_str(), &stan) : lstat(sciezka.c_str(), &stan)) == 0) {
-    return "plik " + std::to_string(stan.st_dev) + ":" + std::to_string(stan.st_ino);
+    return "plik " + numerWezla(stan.st_dev, stan.st_ino);
   }
   const std::string katalog = katalogZ(sciezka);
-  char* const pelny = realpath(katalog.empty() ? "." : katalog.c_str(), nullptr);
+  char* const pelny = realpath(sciezkaKatalogu(katalog), nullptr);
   if (pelny == nullptr) {
     return "sciezka " + sciezka;
   }
@@ -434,7 +443,7 @@ std::string tozsamoscPliku(const std::string& sciezka, bool za_dowiazaniem) {
 
 bool moznaTworzycObok(const std::string& sciezka) {
   const std::string katalog = katalogZ(sciezka);
-  return access(katalog.empty() ? "." : katalog.c_str(), W_OK | X_OK) == 0;
+  return access(sciezkaKatalogu(katalog), W_OK | X_OK) == 0;
 }
 
 std::string sciezkaOdczytu(const char* nazwa) {
