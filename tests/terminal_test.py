@@ -434,16 +434,17 @@ class KeyRead(unittest.TestCase):
         self.assertEqual(self.file("plik_po_dekompresji.txt"), b"abracadabra\n")
 
     def test_the_waiting_line_names_the_folder_waited_for(self):
-        # The dictionary is in another folder, whose name holds an escape sequence, and that
-        # folder is held: the line names it, not the current one, and shows the escape's byte
-        # in hex rather than sending it to the terminal.
+        # The compressed file, the pair's second, is in another folder, whose name holds an
+        # escape sequence, and that folder is held: the line names it, not the current one
+        # that holds the dictionary, and shows the escape's byte in hex rather than sending it
+        # to the terminal.
         self.write_pair()
         inny = os.path.join(self.directory.name, "B\x1b[31mRED")
         os.mkdir(inny)
-        os.rename(os.path.join(self.directory.name, "slownik.txt"),
-                  os.path.join(inny, "slownik.txt"))
-        os.symlink(os.path.join(inny, "slownik.txt"),
-                   os.path.join(self.directory.name, "slownik.txt"))
+        os.rename(os.path.join(self.directory.name, "plik_po_kompresji.txt"),
+                  os.path.join(inny, "plik_po_kompresji.txt"))
+        os.symlink(os.path.join(inny, "plik_po_kompresji.txt"),
+                   os.path.join(self.directory.name, "plik_po_kompresji.txt"))
         folder = os.open(inny, os.O_RDONLY | os.O_DIRECTORY)
         self.addCleanup(os.close, folder)
         fcntl.flock(folder, fcntl.LOCK_EX)
