@@ -3,7 +3,8 @@
 folder there too: awkward file names, named from where the user stands and from inside the
 clone, get one working folder each, named readably; the copy is of the user's file; the
 return command it prints, pasted into bash and into sh, comes back to that folder, where key 2
-finds the pair; a big file is told how much room its pair takes.
+finds the pair; a big file is told how much room its pair takes, and when that is more than
+the folder has.
 
 Usage: uruchom_test.py SOURCE_DIRECTORY
 """
@@ -150,6 +151,24 @@ class Uruchom(unittest.TestCase):
         self.assertRegex(ekran, r"Tekst ma 22 MB: jego kopia i pliki po kompresji i dekompresji "
                                 r"zajma w folderze roboczym okolo 154 MB; wolne jest [0-9.]+ [MG]B\.")
         self.assertLess(ekran.index("Tekst ma"), ekran.index("Folder roboczy"))
+
+    def test_duzy_plik_bez_miejsca(self):
+        """Where the folder has less room than the pair takes, the user is told before the copy.
+        The room comes from a df of the test's own, first on PATH."""
+        bin_ = os.path.join(self.korzen, "bin-maly-dysk")
+        os.makedirs(bin_, exist_ok=True)
+        df = os.path.join(bin_, "df")
+        with open(df, "w") as f:
+            f.write("#!/bin/sh\nprintf 'Avail\\n1000000\\n'\n")
+        os.chmod(df, 0o755)
+        with open(os.path.join(self.ja, "duzy_bez_miejsca.txt"), "wb") as f:
+            f.write(b"0123456789\n" * 2_000_000)
+        ekran = self.uruchom([self.skrypt, "duzy_bez_miejsca.txt"], b"x", self.ja,
+                             PATH=bin_ + os.pathsep + os.environ["PATH"])
+        self.assertRegex(ekran, r"okolo 154 MB; wolne jest [0-9.]+ [kM]B\.\n"
+                                r"  To moze byc za malo miejsca: kompresja powie, gdy sie nie "
+                                r"zmiesci\.\n")
+        self.assertLess(ekran.index("za malo miejsca"), ekran.index("Folder roboczy"))
 
 
 if __name__ == "__main__":
