@@ -97,7 +97,12 @@ class Pakunek {
     zapisz64(bity_, nizsze);
     bity_ += razem >> 3;
     // (nowe >> 1) >> (63 - w) is nowe >> (64 - w), 0 for w = 0, without a shift by 64.
-    rejestr_ = razem >= 64 ? (nowe >> 1) >> (63 - w_rejestrze_) : nizsze >> (razem & ~7u);
+    const std::uint64_t gorne = (nowe >> 1) >> (63 - w_rejestrze_);
+    const std::uint64_t dolne = nizsze >> (razem & 56u);
+    // Chosen by a mask, not a branch: whether the register overflows follows the data, and a
+    // branch on it was mispredicted often enough to cost a fifth of the packing's time.
+    const std::uint64_t przepelniony = std::uint64_t{0} - (razem >> 6);
+    rejestr_ = (gorne & przepelniony) | (dolne & ~przepelniony);
     w_rejestrze_ = razem & 7;
   }
 
