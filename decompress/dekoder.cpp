@@ -97,8 +97,22 @@ TablicaDekodowania::TablicaDekodowania(const Tabele& t)
   static_assert(offsetof(Skok, ile) == 6 && offsetof(Skok, bity) == 7, "ileZnakow(), ileBitow()");
   const std::vector<Pierwszy> pierwsze = pierwszeKody();
   skoki_.resize(pierwsze.size());
+  unsigned najwiecej = 0;
   for (std::size_t bity = 0; bity < pierwsze.size(); ++bity) {
     skoki_[bity] = skok(pierwsze, bity);
+    najwiecej = std::max(najwiecej, ileZnakow(skoki_[bity]));
+  }
+  if (najwiecej > kZnakowKrotkiego) {
+    return;
+  }
+  // Every look-up fits four bytes: its characters, how many in two bits, its bits in six.
+  static_assert(kBityTablicy < 64 && kZnakowKrotkiego < 4,
+                "ileZnakowKrotkiego(), ileBitowKrotkiego()");
+  krotkie_skoki_.resize(skoki_.size());
+  for (std::size_t bity = 0; bity < skoki_.size(); ++bity) {
+    const std::uint64_t s = skoki_[bity];
+    krotkie_skoki_[bity] =
+        static_cast<std::uint32_t>(s & 0xFFFFFF) | ileZnakow(s) << 24 | ileBitow(s) << 26;
   }
 }
 
@@ -188,30 +202,48 @@ namespace {
 
 using Tablica = TablicaDekodowania;
 
+// The look-ups' entries of eight bytes, and those of four where the table has them
+// (Tablica::krotkieSkoki()): the decoding below is written once for both.
+struct SkokiDlugie {
+  using Wpis = std::uint64_t;
+  static const Wpis* skoki(const Tablica& t) { return t.skoki(); }
+  static unsigned ileZnakow(Wpis s) { return Tablica::ileZnakow(s); }
+  static unsigned ileBitow(Wpis s) { return Tablica::ileBitow(s); }
+  static void zapisz(char* p, Wpis s) { zapisz64(reinterpret_cast<std::uint8_t*>(p), s); }
+};
+struct SkokiKrotkie {
+  using Wpis = std::uint32_t;
+  static const Wpis* skoki(const Tablica& t) { return t.krotkieSkoki(); }
+  static unsigned ileZnakow(Wpis s) { return Tablica::ileZnakowKrotkiego(s); }
+  static unsigned ileBitow(Wpis s) { return Tablica::ileBitowKrotkiego(s); }
+  static void zapisz(char* p, Wpis s) { zapisz32(reinterpret_cast<std::uint8_t*>(p), s); }
+};
+
 // From an empty accumulator, up to `skokow` look-ups after one read, each decoding the codes
 // that end within the next kBityTablicy bits, until one meets a code longer than the look-up
 // or bits that no code starts with: the accumulator then holds them. The stream has
 // kBitowOdczytu bits left, or kBityTablicy for one look-up.
+template <typename R>
 void skocz(const Tablica& t, Strumien& s, int skokow) {
   assert(s.slowo.dlugosc == 0);
   assert(s.ile - s.poz >= (skokow == 1 ? std::size_t{kBityTablicy} : kBitowOdczytu));
   constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  const std::uint64_t* const skoki = t.skoki();
+  const typename R::Wpis* const skoki = R::skoki(t);
   std::size_t poz = s.poz;
   char* wyjscie = s.wyjscie;
   std::uint64_t bufor = wczytaj64(s.bity + (poz >> 3)) >> (poz & 7);
   for (; skokow > 0; --skokow) {
-    const std::uint64_t skok = skoki[bufor & kMaska];
-    if (Tablica::ileZnakow(skok) == 0) {
+    const typename R::Wpis skok = skoki[bufor & kMaska];
+    if (R::ileZnakow(skok) == 0) {
       s.slowo = t.cel(bufor & kMaska);
       poz += kBityTablicy;
       break;
     }
     assert(wyjscie + kNadmiarSkoku <= s.koniec);
-    zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie), skok);
-    wyjscie += Tablica::ileZnakow(skok);
-    bufor >>= Tablica::ileBitow(skok);
-    poz += Tablica::ileBitow(skok);
+    R::zapisz(wyjscie, skok);
+    wyjscie += R::ileZnakow(skok);
+    bufor >>= R::ileBitow(skok);
+    poz += R::ileBitow(skok);
   }
   s.poz = poz;
   s.wyjscie = wyjscie;
@@ -239,10 +271,11 @@ bool dojdzDoKonca(const Tablica& t, Strumien& s) {
 // Decodes what is left of the stream: by look-ups from an empty accumulator while enough
 // bits are left, down the trie bit by bit inside a longer code and at the end. False when a
 // code character finds the accumulator full.
+template <typename R>
 bool dekodujStrumien(const Tablica& t, Strumien& s) {
   while (s.poz < s.ile) {
     if (s.slowo.dlugosc == 0 && s.ile - s.poz >= kBityTablicy) {
-      skocz(t, s, s.ile - s.poz >= kBitowOdczytu ? kSkokowNaOdczyt : 1);
+      skocz<R>(t, s, s.ile - s.poz >= kBitowOdczytu ? kSkokowNaOdczyt : 1);
       continue;
     }
     // Inside a longer code, or fewer bits left than one look-up takes.
@@ -257,10 +290,10 @@ bool dekodujStrumien(const Tablica& t, Strumien& s) {
 // bits left and none meets a code longer than a look-up: that one's accumulator then holds
 // the bits it looked up. The streams are taken into locals, which no write of the output can
 // change, so that they stay in registers.
-template <std::size_t N>
+template <typename R, std::size_t N>
 void skoczWiele(const Tablica& t, std::array<Strumien, N>& s) {
   constexpr std::uint64_t kMaska = (std::uint64_t{1} << kBityTablicy) - 1;
-  const std::uint64_t* const skoki = t.skoki();
+  const typename R::Wpis* const skoki = R::skoki(t);
   std::array<std::size_t, N> poz{};
   std::array<char*, N> wyjscie{};
   for (std::size_t k = 0; k < N; ++k) {
@@ -282,20 +315,20 @@ void skoczWiele(const Tablica& t, std::array<Strumien, N>& s) {
     }
     // A look-up in which no code ends takes no bits and writes nothing, so the ones after
     // it in the round repeat it: only the last one of each stream needs a look.
-    std::array<std::uint64_t, N> skok{};
+    std::array<typename R::Wpis, N> skok{};
     for (int i = 0; i < kSkokowNaOdczyt; ++i) {
       for (std::size_t k = 0; k < N; ++k) {
         skok[k] = skoki[bufor[k] & kMaska];
         assert(wyjscie[k] + kNadmiarSkoku <= s[k].koniec);
-        zapisz64(reinterpret_cast<std::uint8_t*>(wyjscie[k]), skok[k]);
-        wyjscie[k] += Tablica::ileZnakow(skok[k]);
-        bufor[k] >>= Tablica::ileBitow(skok[k]);
-        poz[k] += Tablica::ileBitow(skok[k]);
+        R::zapisz(wyjscie[k], skok[k]);
+        wyjscie[k] += R::ileZnakow(skok[k]);
+        bufor[k] >>= R::ileBitow(skok[k]);
+        poz[k] += R::ileBitow(skok[k]);
       }
     }
     bool dalej = true;
     for (std::size_t k = 0; k < N; ++k) {
-      if (Tablica::ileZnakow(skok[k]) == 0) [[unlikely]] {
+      if (R::ileZnakow(skok[k]) == 0) [[unlikely]] {
         s[k].slowo = t.cel(bufor[k] & kMaska);
         poz[k] += kBityTablicy;
         dalej = false;
@@ -314,7 +347,7 @@ void skoczWiele(const Tablica& t, std::array<Strumien, N>& s) {
 // All streams a round of look-ups at a time while all have the bits for one; a stream inside
 // a longer code goes down the trie to its end first. What is left of them, and a full
 // accumulator, are for dekodujStrumien().
-template <std::size_t N>
+template <typename R, std::size_t N>
 void dekodujWiele(const Tablica& t, std::array<Strumien, N>& s) {
   for (;;) {
     bool dosc = true;
@@ -334,7 +367,7 @@ void dekodujWiele(const Tablica& t, std::array<Strumien, N>& s) {
       }
       continue;
     }
-    skoczWiele(t, s);
+    skoczWiele<R>(t, s);
   }
 }
 
@@ -430,16 +463,17 @@ Podzial podziel(std::string_view czesc, Bity& bity, char* na_bok, char* wyjscie)
 // the first was decoded on a guess (zgadniecieStoi()); where it stands, its output is copied
 // in, else the stream is decoded again after the one before it.
 // Returns the end of the output, nullptr when a code character finds the accumulator full.
+template <typename R>
 char* zszyj(const Tablica& t, Podzial& p, Slowo& slowo) {
   Strumien& pierwszy = p.strumienie[0];
-  if (!dekodujStrumien(t, pierwszy)) {
+  if (!dekodujStrumien<R>(t, pierwszy)) {
     return nullptr;
   }
   char* wyjscie = pierwszy.wyjscie;
   slowo = pierwszy.slowo;
   for (std::size_t k = 1; k < kStrumieni; ++k) {
     Strumien& s = p.strumienie[k];
-    if (zgadniecieStoi(slowo, dekodujStrumien(t, s))) {
+    if (zgadniecieStoi(slowo, dekodujStrumien<R>(t, s))) {
       const auto ile = static_cast<std::size_t>(s.wyjscie - p.poczatki[k]);
       std::memcpy(wyjscie, p.poczatki[k], ile);
       wyjscie += ile;
@@ -447,7 +481,7 @@ char* zszyj(const Tablica& t, Podzial& p, Slowo& slowo) {
       continue;
     }
     Strumien po{s.bity, s.ile, 0, wyjscie, slowo, wyjscie + (s.koniec - p.poczatki[k])};
-    if (!dekodujStrumien(t, po)) {
+    if (!dekodujStrumien<R>(t, po)) {
       return nullptr;
     }
     wyjscie = po.wyjscie;
@@ -471,20 +505,24 @@ char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
   if (!zapas_) {
     zapas_ = std::make_unique_for_overwrite<Zapas>();
   }
-  while (!tresc.empty()) {
-    const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
-    tresc.remove_prefix(czesc.size());
-    Podzial p = podziel(czesc, zapas_->bity, zapas_->na_bok.data(), wyjscie);
-    cyfr_ += p.cyfr;
-    inne_ = inne_ || p.inne;
-    p.strumienie[0].slowo = slowo_;
-    dekodujWiele(tablica_, p.strumienie);
-    wyjscie = zszyj(tablica_, p, slowo_);
-    if (wyjscie == nullptr) {
-      return nullptr;
+  const auto czesciami = [&]<typename R>() -> char* {
+    while (!tresc.empty()) {
+      const std::string_view czesc = tresc.substr(0, kZnakowNaRaz);
+      tresc.remove_prefix(czesc.size());
+      Podzial p = podziel(czesc, zapas_->bity, zapas_->na_bok.data(), wyjscie);
+      cyfr_ += p.cyfr;
+      inne_ = inne_ || p.inne;
+      p.strumienie[0].slowo = slowo_;
+      dekodujWiele<R>(tablica_, p.strumienie);
+      wyjscie = zszyj<R>(tablica_, p, slowo_);
+      if (wyjscie == nullptr) {
+        return nullptr;
+      }
     }
-  }
-  return wyjscie;
+    return wyjscie;
+  };
+  return tablica_.krotkieSkoki() != nullptr ? czesciami.operator()<SkokiKrotkie>()
+                                            : czesciami.operator()<SkokiDlugie>();
 }
 
 WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {

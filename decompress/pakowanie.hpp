@@ -37,6 +37,17 @@ inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
   }
 }
 
+// Four bytes of a number, the lowest bits first.
+inline void zapisz32(std::uint8_t* p, std::uint32_t wartosc) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &wartosc, sizeof wartosc);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
+    }
+  }
+}
+
 // What a packing gives: the number of bits, and whether any byte it skipped was other than a
 // line feed (a carriage return, or anything a compression never writes).
 struct Spakowane {
