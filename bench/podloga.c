@@ -1,7 +1,7 @@
 /* The tighter floors of the benchmark: the reads and writes of an operation and nothing else,
  * with 1 MiB buffers aligned to a page (so to every offset they serve) and the same disk
  * claims as zgniotek: 16 MiB ahead of the writes, and what the file did not take given back
- * when it is closed. With -t also what makes the outputs durable, as zgniotek does: the
+ * when it is closed; none on a file system in memory. With -t also what makes the outputs durable, as zgniotek does: the
  * writing of each 2 MiB stretch started once the writes are one stretch past it, each
  * output's bytes flushed before it is closed, and the directory flushed at the end.
  *
@@ -10,9 +10,11 @@
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #define BLOK (1 << 20)              /* bytes of one read or write */
@@ -44,9 +46,13 @@ static void pisz(off_t ile, const char* nazwa) {
   int do_ = open(nazwa, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (do_ < 0) nie("open", nazwa);
   off_t zapisane = 0, przydzielone = 0, zaczete = 0;
+  /* zgniotek claims nothing on a file system in memory, where a claim only fills pages with
+   * zeros. */
+  struct statfs fs;
+  int przydzielaj = !(fstatfs(do_, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC));
   while (zapisane < ile) {
     size_t n = ile - zapisane < BLOK ? (size_t)(ile - zapisane) : BLOK;
-    if (zapisane + (off_t)n > przydzielone) {
+    if (przydzielaj && zapisane + (off_t)n > przydzielone) {
       fallocate(do_, FALLOC_FL_KEEP_SIZE, zapisane, ZAPAS);
       przydzielone = zapisane + ZAPAS;
     }

@@ -120,7 +120,9 @@ bool przenies(const char* z, const char* na) noexcept;
 bool usun(const char* nazwa) noexcept;
 
 // Claims disk space for the bytes `od` to `od + ile` of the file, past its end, without
-// changing its length; false where the system refuses or cannot.
+// changing its length; false where the system refuses or cannot, and on a file system in
+// memory (tmpfs, ramfs), where a claim only fills pages with zeros that the writes then fill
+// again: 4.5 ms for the first 16 MiB, more than a whole small run.
 bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 
 // Gives back what the file holds past `dlugosc` bytes.

@@ -7,6 +7,10 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -225,6 +229,12 @@ bool usun(const char* nazwa) noexcept {
 
 bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
 #ifdef __linux__
+  struct statfs system_plikow {};
+  if (fstatfs(fileno(plik), &system_plikow) == 0 &&
+      (system_plikow.f_type == TMPFS_MAGIC || system_plikow.f_type == RAMFS_MAGIC)) {
+    errno = EOPNOTSUPP;
+    return false;
+  }
   return fallocate(fileno(plik), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(od),
                    static_cast<off_t>(ile)) == 0;
 #else
