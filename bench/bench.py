@@ -3,7 +3,7 @@
 set, measured with cat in the same run.
 
     python3 bench/bench.py [--program build/zgniotek] [--runs 5] [--huge] [--no-tenfold]
-                           [--obciazenie K] [FILE ...]
+                           [--obciazenie K] [--tmpfs [DIR]] [FILE ...]
 
 With no FILE it takes the Polish word list of Debian's wpolish package. For each file it
 warms the cache and checks the round trip, then takes the median of the runs of:
@@ -32,6 +32,14 @@ floors, so that a ratio compares runs made under the same load of the machine. T
 program itself, read while it waits for its closing key. The work happens in the build
 directory (or --work), on the disk being measured.
 
+--tmpfs [DIR] times the same on the disk and on tmpfs, a file system in memory, where
+flushing costs nothing and the computing shows, on the first 1, 2 and 4 of the bench's cores
+and on all, each figure with the user and system time of the program and of its durable
+floor, and how many MB of text the program handles for each second of its user time. The
+work goes to DIR, which must be on tmpfs, or else to a tmpfs the bench mounts (as root) or
+one the system has (/dev/shm, /tmp, ...), with the input copied in; it needs about 24 times
+the input's size.
+
 --obciazenie K runs K busy loops on each core the bench may use (taskset -c 0-3 python3
 bench/bench.py --obciazenie 1: one on each of four cores) while it times, and times besides
 the program on one thread (kept to one of those cores) and two runs at once in two
@@ -42,6 +50,7 @@ one thread, and two at once no more than about twice one alone.
 import argparse
 import filecmp
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -159,13 +168,19 @@ def build_floor(work):
     return program
 
 
-def timed_shell(command, directory, outputs):
-    """Runs the floor's shell command once with fresh outputs; wall seconds."""
+def timed_shell(command, directory, outputs, cores=None):
+    """Runs the floor's shell command once with fresh outputs, on `cores` (None: the
+    bench's): wall seconds, and the processor seconds of the shell and what it ran (in user
+    space and in the kernel)."""
     remove(directory, outputs)
     os.sync()
     start = time.perf_counter()
-    subprocess.run(["sh", "-c", command], cwd=directory, check=True)
-    return time.perf_counter() - start
+    process = subprocess.Popen(["sh", "-c", command], cwd=directory, preexec_fn=on_cores(cores))
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"the floor failed in {directory}: {command}")
+    return seconds, (usage.ru_utime, usage.ru_stime)
 
 
 def remove(directory, names):
@@ -175,15 +190,21 @@ def remove(directory, names):
             os.remove(path)
 
 
-def bench_file(path, program, runs, work, floor_program, loaded=False):
+def bench_file(path, program, runs, work, floor_program, loaded=False, cores=None,
+               copy=False):
     """Times compression and decompression of `path`; returns the figures. `loaded`: also a
     run on one thread (one core of the bench's) and two runs at once in two directories, as
-    a busy machine is compared."""
+    a busy machine is compared. `cores`: every run on those cores (None: the bench's).
+    `copy`: the input copied into the work directory, not linked to where it is."""
     directory = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
     second = tempfile.mkdtemp(prefix="zgniotek-bench-", dir=work)
     try:
-        os.symlink(os.path.abspath(path), os.path.join(second, INPUT))
-        os.symlink(os.path.abspath(path), os.path.join(directory, INPUT))
+        if copy:
+            shutil.copyfile(path, os.path.join(directory, INPUT))
+            os.symlink(os.path.join(directory, INPUT), os.path.join(second, INPUT))
+        else:
+            os.symlink(os.path.abspath(path), os.path.join(second, INPUT))
+            os.symlink(os.path.abspath(path), os.path.join(directory, INPUT))
         size = os.path.getsize(path)
 
         # Warm the cache, check the round trip, and keep outputs of the real sizes for cat.
@@ -211,10 +232,13 @@ def bench_file(path, program, runs, work, floor_program, loaded=False):
                           f"w {sizes[DICTIONARY]} kopia.{DICTIONARY}")
         decompress_tight = f"r {COMPRESSED} r {DICTIONARY} w {sizes[OUTPUT]} kopia.{OUTPUT}"
         def compress():
-            return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY])[:2]
+            return timed_program(program, b"1", directory, [COMPRESSED, DICTIONARY], cores)[:2]
 
         def decompress():
-            return timed_program(program, b"2", directory, [OUTPUT])[:2]
+            return timed_program(program, b"2", directory, [OUTPUT], cores)[:2]
+
+        def floor(command, outputs):
+            return lambda: timed_shell(command, directory, outputs, cores)
 
         result = {"file": path, "size": size,
                   "compressed": os.path.getsize(os.path.join(directory, COMPRESSED))}
@@ -224,28 +248,25 @@ def bench_file(path, program, runs, work, floor_program, loaded=False):
         # ratios compare runs made under the same load of the machine, which drifts.
         for name, run, floors in (
                 ("compress", compress, [
-                    ("_floor", lambda: timed_shell(compress_floor, directory, compress_outputs)),
-                    ("_tight", lambda: timed_shell(f"{floor_program} {compress_tight}",
-                                                   directory, compress_outputs)),
-                    ("_durable", lambda: timed_shell(f"{floor_program} -t {compress_tight}",
-                                                     directory, compress_outputs))]),
+                    ("_floor", floor(compress_floor, compress_outputs)),
+                    ("_tight", floor(f"{floor_program} {compress_tight}", compress_outputs)),
+                    ("_durable", floor(f"{floor_program} -t {compress_tight}",
+                                       compress_outputs))]),
                 ("decompress", decompress, [
-                    ("_floor", lambda: timed_shell(decompress_floor, directory,
-                                                   decompress_outputs)),
-                    ("_tight", lambda: timed_shell(f"{floor_program} {decompress_tight}",
-                                                   directory, decompress_outputs)),
-                    ("_durable", lambda: timed_shell(f"{floor_program} -t {decompress_tight}",
-                                                     directory, decompress_outputs))])):
+                    ("_floor", floor(decompress_floor, decompress_outputs)),
+                    ("_tight", floor(f"{floor_program} {decompress_tight}", decompress_outputs)),
+                    ("_durable", floor(f"{floor_program} -t {decompress_tight}",
+                                       decompress_outputs))])):
             times, floor_times = [], {suffix: [] for suffix, _ in floors}
             for _ in range(runs):
                 times.append(run())
-                for suffix, floor in floors:
-                    floor_times[suffix].append(floor())
-            result[name] = statistics.median(wall for wall, _ in times)
-            result[name + "_cpu"] = (statistics.median(user for _, (user, _) in times),
-                                     statistics.median(system for _, (_, system) in times))
-            for suffix, measured in floor_times.items():
-                result[name + suffix] = statistics.median(measured)
+                for suffix, timed_floor in floors:
+                    floor_times[suffix].append(timed_floor())
+            for key, measured in [(name, times)] + [(name + suffix, measured)
+                                                     for suffix, measured in floor_times.items()]:
+                result[key] = statistics.median(wall for wall, _ in measured)
+                result[key + "_cpu"] = (statistics.median(user for _, (user, _) in measured),
+                                        statistics.median(system for _, (_, system) in measured))
         if loaded:
             one_core = {min(os.sched_getaffinity(0))}
             timed_program(program, b"1", second, [COMPRESSED, DICTIONARY])
@@ -284,6 +305,88 @@ def report(result):
             print(f"  {'':10s} one thread {one:7.3f} s (all threads take {seconds / one:4.2f} of "
                   f"it)  two runs at once {pair:7.3f} s ({pair / seconds:4.2f} times one run)")
     print(f"  peak resident memory of zgniotek: {result['memory'] / 1024:.1f} MiB")
+
+
+def file_system(path):
+    """The type of the file system that holds `path` (tmpfs, ext4, ...), from the mount
+    table of this process."""
+    real = os.path.realpath(path)
+    best, kind = "", None
+    with open("/proc/self/mountinfo") as mounts:
+        for line in mounts:
+            fields = line.split()
+            # Spaces and the like in a mount point are written as octal escapes (\040).
+            point = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), fields[4])
+            inside = real == point or real.startswith(point.rstrip("/") + "/")
+            if inside and len(point) >= len(best):
+                best, kind = point, fields[fields.index("-") + 1]
+    return kind
+
+
+def free_room(path):
+    stats = os.statvfs(path)
+    return stats.f_bavail * stats.f_frsize
+
+
+def tmpfs_folder(named, needed):
+    """A folder on tmpfs with `needed` bytes of room for the work files, and what undoes
+    what was taken for it: the folder the user named, which must be on tmpfs; else a tmpfs
+    mounted on a new folder, where the bench may mount (as root); else a new folder in a
+    tmpfs the system has."""
+    if named:
+        if file_system(named) != "tmpfs":
+            sys.exit(f"{named} is not on tmpfs (it is on {file_system(named)})")
+        if free_room(named) < needed:
+            sys.exit(f"{named} has {free_room(named) / MB:.0f} MB free, the work needs "
+                     f"{needed / MB:.0f} MB")
+        folder = tempfile.mkdtemp(prefix="zgniotek-tmpfs-", dir=named)
+        return folder, lambda: shutil.rmtree(folder)
+    point = tempfile.mkdtemp(prefix="zgniotek-tmpfs-")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={needed},mode=700",
+                              "zgniotek-bench", point],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if mounted.returncode == 0:
+        def unmount():
+            subprocess.run(["umount", point], check=True)
+            os.rmdir(point)
+        return point, unmount
+    os.rmdir(point)
+    for candidate in ("/dev/shm", os.environ.get("XDG_RUNTIME_DIR", ""), "/tmp", "/run/shm"):
+        if (candidate and os.path.isdir(candidate) and os.access(candidate, os.W_OK)
+                and file_system(candidate) == "tmpfs" and free_room(candidate) >= needed):
+            folder = tempfile.mkdtemp(prefix="zgniotek-tmpfs-", dir=candidate)
+            return folder, lambda: shutil.rmtree(folder)
+    sys.exit(f"no tmpfs with {needed / MB:.0f} MB free found and none could be mounted: "
+             "name a folder on one after --tmpfs")
+
+
+def core_sets(cores):
+    """The first 1, 2 and 4 of `cores` and all of them, each once."""
+    cores, sets = sorted(cores), []
+    for count in (1, 2, 4, len(cores)):
+        if count <= len(cores) and cores[:count] not in sets:
+            sets.append(cores[:count])
+    return sets
+
+
+def report_rows(path, rows):
+    """The figures of `path` on each file system and set of cores: the program against its
+    durable floor, with the processor time of both."""
+    size = rows[0][2]["size"]
+    print(f"{path}: {size / MB:.1f} MB of text, {rows[0][2]['compressed'] / MB:.1f} MB "
+          f"compressed; each time against the durable C floor's, with user and system time")
+    for where, cores, result in rows:
+        for name in ("compress", "decompress"):
+            seconds, durable = result[name], result[name + "_durable"]
+            user, system = result[name + "_cpu"]
+            floor_user, floor_system = result[name + "_durable_cpu"]
+            # What the program decodes or encodes for each second of its own processor
+            # work in user space: the speed of its computing per core.
+            per_user = f"  {size / MB / user:6.0f} MB of text a user second" if user else ""
+            print(f"  {where:5s} {cores:2d} {'core ' if cores == 1 else 'cores'} {name:10s} "
+                  f"{seconds:6.3f} s (user {user:.3f}, system {system:.3f})  floor "
+                  f"{durable:6.3f} s (user {floor_user:.3f}, system {floor_system:.3f})  "
+                  f"ratio {seconds / durable:4.2f}{per_user}")
 
 
 def repeated(path, times, work):
@@ -357,6 +460,9 @@ def main():
     parser.add_argument("--huge", action="store_true", help="also a file larger than 4 GiB")
     parser.add_argument("--no-tenfold", action="store_true",
                         help="without the word list taken ten times over")
+    parser.add_argument("--tmpfs", nargs="?", const="", metavar="DIR",
+                        help="the same on tmpfs beside the disk (in DIR, or on a tmpfs the bench "
+                             "mounts or finds), on 1, 2 and 4 cores and all (no ten-fold list)")
     parser.add_argument("--obciazenie", type=int, default=0, metavar="K",
                         help="K busy loops on each of the run's cores meanwhile, and the program "
                              "timed on one thread and two at once too (no ten-fold list)")
@@ -383,6 +489,23 @@ def main():
     print(f"{cores} cores; zgniotek uses {min(cores, 8)} threads to count or decode, "
           f"{min(cores, 4)} to encode")
     results = []
+    if args.tmpfs is not None:
+        # Room for the input, the pair and the output three times over, and the floor's copies.
+        needed = max(max(os.path.getsize(path) for path in files) * 24, 256 * 2**20)
+        folder, undo = tmpfs_folder(args.tmpfs, needed)
+        try:
+            print(f"tmpfs: {folder}")
+            for path in files:
+                rows = []
+                for subset in core_sets(os.sched_getaffinity(0)):
+                    for where, work, copy in (("disk", args.work, False), ("tmpfs", folder, True)):
+                        rows.append((where, len(subset),
+                                     bench_file(path, program, runs, work, floor_program,
+                                                cores=set(subset), copy=copy)))
+                report_rows(path, rows)
+        finally:
+            undo()
+        return
     if args.obciazenie > 0:
         print(f"{args.obciazenie} busy loops on each core meanwhile")
         with Load(args.obciazenie, os.sched_getaffinity(0)):
