@@ -70,9 +70,18 @@ unsigned watkiNaPlik(const PlikDoOdczytu& plik, std::size_t porcja) {
                               : watkiMaszyny();
 }
 
+// A look pays only while the thread waited for runs on a processor of its own: with more
+// threads than the run's processors it would take that thread's processor, until the system
+// broke it off. Fuzzing on one core, with up to 8 threads, spent 38% of its time in looks.
+void Tury::ustawWatki(std::size_t ile) {
+  watkow_ = ile;
+  const unsigned procesorow = system::procesory();  // 0 where the system cannot tell
+  patrz_ = procesorow == 0 || ile <= procesorow;
+}
+
 // Waits until `licznik` has reached `numer`: looking on a moment, then asleep.
 void Tury::doczekaj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
-  if (wypatruj(licznik, numer)) {
+  if (patrz_ ? wypatruj(licznik, numer) : licznik.load(std::memory_order_acquire) >= numer) {
     return;
   }
   std::unique_lock<std::mutex> blokada(zamek_);

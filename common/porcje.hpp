@@ -107,7 +107,7 @@ class Tury {
   std::exception_ptr blad() const;
   // The run has `ile` threads (1 to kMaksWatkow), the i-th of which takes the chunks i, i + n,
   // ...: a moved token wakes the one thread whose turn it may be. Before they begin.
-  void ustawWatki(std::size_t ile) { watkow_ = ile; }
+  void ustawWatki(std::size_t ile);
 
  private:
   static constexpr std::uint64_t kWszystkie = std::numeric_limits<std::uint64_t>::max();
@@ -123,6 +123,7 @@ class Tury {
   std::atomic<bool> stop_{false};
   mutable std::mutex zamek_;
   std::size_t watkow_ = 1;
+  bool patrz_ = true;  // whether a wait looks on before it sleeps
   // For each thread: a token it may wait for has moved, or the run has stopped.
   std::array<std::condition_variable, kMaksWatkow> budziki_;
   std::exception_ptr blad_;
