@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -169,6 +170,63 @@ TEST(Dekodowanie, KodyDluzszeNizTablica) {
     tekst += znaki[k];
   }
   EXPECT_EQ(zdekodowane(*t, skompresowany), tekst);
+}
+
+// Each look-up holds every code that ends within its bits from an empty accumulator, up to
+// kZnakowNaSkok of them, as the rule finds them bit by bit: one that held fewer would still
+// decode right, only more slowly. The look-ups of four bytes hold the same where the table
+// has them: for codes of four bits or more, and only there.
+TEST(Dekodowanie, SkokiMajaKazdyKodKtoryWNichSieKonczy) {
+  std::mt19937_64 losuj(777);
+  int krotkich = 0;
+  for (int proba = 0; proba < 24; ++proba) {
+    const int wierszy = std::uniform_int_distribution<int>(1, 40)(losuj);
+    const std::size_t najkrotszy = proba % 2 == 0 ? 1 : 4;
+    std::string znaki;
+    std::vector<std::string> kody;
+    std::map<std::string, char> pierwszy_wiersz;  // the row that a code matches first
+    for (int k = 0; k < wierszy; ++k) {
+      znaki += static_cast<char>(losuj());
+      kody.push_back(losowyKod(losuj, najkrotszy + losuj() % 14));
+      pierwszy_wiersz.emplace(kody.back(), znaki.back());
+    }
+    const auto t = test::tabeleZKodami(znaki, kody);
+    const TablicaDekodowania tablica(*t);
+    bool krotkie_pasuja = true;  // every look-up fits four bytes
+    for (std::size_t bity = 0; bity < (std::size_t{1} << kBityTablicy); ++bity) {
+      std::string wzor;
+      std::string slowo;
+      unsigned wziete = 0;
+      for (unsigned i = 0; i < kBityTablicy && wzor.size() < kZnakowNaSkok; ++i) {
+        slowo += static_cast<char>('0' + ((bity >> i) & 1));
+        const auto wiersz = pierwszy_wiersz.find(slowo);
+        if (wiersz != pierwszy_wiersz.end()) {
+          wzor += wiersz->second;
+          wziete = i + 1;
+          slowo.clear();
+        }
+      }
+      const std::uint64_t skok = tablica.skoki()[bity];
+      std::string znaki_skoku(TablicaDekodowania::ileZnakow(skok), '\0');
+      for (std::size_t i = 0; i < znaki_skoku.size(); ++i) {
+        znaki_skoku[i] = static_cast<char>(skok >> (8 * i));
+      }
+      ASSERT_EQ(znaki_skoku, wzor) << "proba " << proba << ", bity " << bity;
+      ASSERT_EQ(TablicaDekodowania::ileBitow(skok), wziete) << "proba " << proba;
+      krotkie_pasuja = krotkie_pasuja && wzor.size() <= kZnakowKrotkiego;
+      if (tablica.krotkieSkoki() != nullptr) {
+        const std::uint32_t krotki = tablica.krotkieSkoki()[bity];
+        ASSERT_EQ(TablicaDekodowania::ileZnakowKrotkiego(krotki), wzor.size());
+        ASSERT_EQ(TablicaDekodowania::ileBitowKrotkiego(krotki), wziete);
+        ASSERT_EQ(krotki & 0xFFFFFFu, skok & 0xFFFFFFu);
+      }
+    }
+    EXPECT_EQ(tablica.krotkieSkoki() != nullptr, krotkie_pasuja) << "proba " << proba;
+    krotkich += tablica.krotkieSkoki() != nullptr ? 1 : 0;
+  }
+  // Both kinds of table were met.
+  EXPECT_GT(krotkich, 3);
+  EXPECT_LT(krotkich, 21);
 }
 
 // A dictionary of random rows, short codes, empty and repeated ones among them, and a
