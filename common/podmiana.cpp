@@ -325,6 +325,8 @@ void zajmij(int miejsce, const std::string& tymczasowy, const std::string& cel,
   Miejsce& m = miejsca[static_cast<std::size_t>(miejsce)];
   zapiszNazwe(m.tymczasowy, tymczasowy);
   zapiszNazwe(m.cel, cel);
+  // Nothing of the slot's last file: a name left in it would read as this file's.
+  m.kopia[0] = '\0';
   m.nazwy = &nazwy;
   ustawEtap(m, pisany);
 }

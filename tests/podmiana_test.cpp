@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,7 @@ class NazwyWPamieci final : public NazwyPlikow {
 
   bool bez_zamiany = false;  // as a system that cannot swap two names
   int sygnal_po = 0;
+  std::set<int> odmowy;  // the calls (from 1) that fail with EIO and change nothing
   volatile std::sig_atomic_t zakonczony = 0;
   std::vector<Pliki>* stany = nullptr;
 
@@ -63,6 +65,7 @@ class NazwyWPamieci final : public NazwyPlikow {
     return pliki;
   }
   const Spis& spis() const { return spis_; }
+  int wywolania() const { return wywolania_; }
 
   bool istnieje(const char* nazwa) override {
     errno = 0;
@@ -71,6 +74,9 @@ class NazwyWPamieci final : public NazwyPlikow {
   bool zamien(const char* a, const char* b) noexcept override {
     if (zakonczony != 0) {
       return odmowa(EIO);
+    }
+    if (odmawia()) {
+      return po(odmowa(EIO));
     }
     Plik* const pa = znajdz(a);
     Plik* const pb = znajdz(b);
@@ -86,6 +92,9 @@ class NazwyWPamieci final : public NazwyPlikow {
   bool przenies(const char* z, const char* na) noexcept override {
     if (zakonczony != 0) {
       return odmowa(EIO);
+    }
+    if (odmawia()) {
+      return po(odmowa(EIO));
     }
     Plik* const skad = znajdz(z);
     if (skad == nullptr) {
@@ -105,6 +114,9 @@ class NazwyWPamieci final : public NazwyPlikow {
     if (zakonczony != 0) {
       return odmowa(EIO);
     }
+    if (odmawia()) {
+      return po(odmowa(EIO));
+    }
     Plik* const plik = znajdz(nazwa);
     if (plik == nullptr) {
       return po(odmowa(ENOENT));
@@ -116,13 +128,21 @@ class NazwyWPamieci final : public NazwyPlikow {
     if (zakonczony != 0) {
       return odmowa(EIO);
     }
+    if (odmawia()) {
+      return po(odmowa(EIO));
+    }
     wzor.replace(wzor.size() - 6, 6, "kopia" + std::to_string(++kopii_));
     Plik& plik = wolny();
     wpisz(plik.nazwa, wzor.c_str());
     plik.tresc[0] = '\0';
     return po(true);
   }
-  bool utrwalKatalog(const char*) override { return zakonczony != 0 ? odmowa(EIO) : po(true); }
+  bool utrwalKatalog(const char*) override {
+    if (zakonczony != 0) {
+      return odmowa(EIO);
+    }
+    return po(!odmawia() || odmowa(EIO));
+  }
   std::string tozsamosc(const char* nazwa) override {
     errno = 0;
     const Plik* const plik = znajdz(nazwa);
@@ -131,6 +151,9 @@ class NazwyWPamieci final : public NazwyPlikow {
   bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
     if (zakonczony != 0) {
       return odmowa(EIO);
+    }
+    if (odmawia()) {
+      return po(odmowa(EIO));
     }
     Plik* plik = znajdz(nazwa);
     if (plik == nullptr) {
@@ -176,6 +199,8 @@ class NazwyWPamieci final : public NazwyPlikow {
     std::memcpy(dokad.data(), tekst, ile);
     dokad[ile] = '\0';
   }
+  // Whether the call about to be made is one of `odmowy`.
+  bool odmawia() const { return odmowy.count(wywolania_ + 1) != 0; }
   // The signal comes after the call has done what it does, before its caller goes on.
   bool po(bool wynik) noexcept {
     if (stany != nullptr && wynik) {
@@ -327,6 +352,77 @@ TEST_P(AwariaPoWywolaniu, NastepneUruchomienieWidziJednaPare) {
   EXPECT_GT(dokonczonych, 0);
 }
 
+class AwariaCofniecia : public testing::TestWithParam<Przypadek> {};
+
+// A call of the replacement fails, and then any one call of taking it back fails too: what
+// the result says of each file is where its files are. Its target holds its earlier file
+// (cofniete; none where there was none), or the new one with the earlier at `pozostalosc`
+// (nowy_zostal), or the new one where there was none (nowy_bez_wczesniejszego), or nothing
+// with the earlier at `pozostalosc` (brak_celu); no earlier file is lost either way.
+TEST_P(AwariaCofniecia, WynikMowiGdzieSaPliki) {
+  const Przypadek& p = GetParam();
+  Pliki na_poczatku = p.przed;
+  na_poczatku["a.txt.nowy"] = "nowy a";
+  na_poczatku["b.txt.nowy"] = "nowy b";
+  const auto podmien = [&](const std::set<int>& odmowy, NazwyWPamieci& nazwy) {
+    nazwy.bez_zamiany = p.bez_zamiany;
+    nazwy.odmowy = odmowy;
+    const int a = podmiana::wolneMiejsce();
+    podmiana::zajmij(a, "a.txt.nowy", "a.txt", nazwy);
+    const int b = podmiana::wolneMiejsce();
+    podmiana::zajmij(b, "b.txt.nowy", "b.txt", nazwy);
+    return podmiana::podmienRazem(std::vector<int>{a, b});
+  };
+  NazwyWPamieci cala(na_poczatku);
+  ASSERT_TRUE(podmien({}, cala).zrobiona);
+  const int wywolan = cala.wywolania();
+  int nieudanych_cofniec = 0;
+  for (int pierwsza = 1; pierwsza <= wywolan; ++pierwsza) {
+    for (int druga = pierwsza + 1; druga <= wywolan + 8; ++druga) {
+      NazwyWPamieci nazwy(na_poczatku);
+      const podmiana::Wynik wynik = podmien({pierwsza, druga}, nazwy);
+      EXPECT_EQ(podmiana::wolneMiejsce(), 0) << "a slot is left taken";
+      if (wynik.zrobiona) {
+        continue;  // the failures came after the last step that counts
+      }
+      const Pliki zostalo = NazwyWPamieci::jako(nazwy.spis());
+      const auto gdzie = [&](const std::string& nazwa) {
+        const auto plik = zostalo.find(nazwa);
+        return plik == zostalo.end() ? std::string("(brak)") : plik->second;
+      };
+      for (std::size_t i = 0; i < 2; ++i) {
+        const std::string cel = i == 0 ? "a.txt" : "b.txt";
+        const std::string nowy = i == 0 ? "nowy a" : "nowy b";
+        const auto byl = p.przed.find(cel);
+        const std::string wczesniejszy = byl == p.przed.end() ? "(brak)" : byl->second;
+        const podmiana::WynikPliku& plik = wynik.pliki[i];
+        const std::string przypadek =
+            "calls " + std::to_string(pierwsza) + " and " + std::to_string(druga) + " fail, " + cel;
+        switch (plik.cofniecie) {
+          case podmiana::Cofniecie::cofniete:
+            EXPECT_EQ(gdzie(cel), wczesniejszy) << przypadek;
+            break;
+          case podmiana::Cofniecie::nowy_zostal:
+            EXPECT_EQ(gdzie(cel), nowy) << przypadek;
+            EXPECT_EQ(gdzie(plik.pozostalosc), wczesniejszy) << przypadek;
+            break;
+          case podmiana::Cofniecie::nowy_bez_wczesniejszego:
+            EXPECT_EQ(gdzie(cel), nowy) << przypadek;
+            EXPECT_EQ(wczesniejszy, "(brak)") << przypadek;
+            break;
+          case podmiana::Cofniecie::brak_celu:
+            EXPECT_EQ(gdzie(cel), "(brak)") << przypadek;
+            EXPECT_EQ(gdzie(plik.pozostalosc), wczesniejszy) << przypadek;
+            break;
+        }
+        nieudanych_cofniec += plik.cofniecie != podmiana::Cofniecie::cofniete ? 1 : 0;
+      }
+    }
+  }
+  // Undoing failed in some of the cases, not only the replacement.
+  EXPECT_GT(nieudanych_cofniec, 0);
+}
+
 // The files on the disk after each call of the replacement of the earlier a.txt and b.txt,
 // as a crash may leave them: the first with the record and nothing else done yet.
 std::vector<Pliki> stanyPodmiany(bool bez_zamiany) {
@@ -409,6 +505,16 @@ TEST(DokonczPrzerwana, BezNowegoPlikuAlboZapisu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kroki, AwariaPoWywolaniu,
+    testing::Values(
+        Przypadek{"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
+        Przypadek{"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
+        Przypadek{"zadnej_nie_bylo", {}, false},
+        Przypadek{"byla_druga", {{"b.txt", "stary b"}}, false},
+        Przypadek{"byla_pierwsza_bez_zamiany", {{"a.txt", "stary a"}}, true}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Kroki, AwariaCofniecia,
     testing::Values(
         Przypadek{"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
         Przypadek{"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
