@@ -33,7 +33,7 @@ void porzucWpisane();
 class TrybKlawiszy {
  public:
   TrybKlawiszy();
-  ~TrybKlawiszy();
+  ~TrybKlawiszy();  // NOLINT(performance-trivially-destructible): empty on Windows alone
   TrybKlawiszy(const TrybKlawiszy&) = delete;
   TrybKlawiszy& operator=(const TrybKlawiszy&) = delete;
 };

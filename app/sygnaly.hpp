@@ -30,7 +30,7 @@ void pokazPoWznowieniu(const char* tekst) noexcept;
 class BezZatrzymania {
  public:
   BezZatrzymania();
-  ~BezZatrzymania();
+  ~BezZatrzymania();  // NOLINT(performance-trivially-destructible): empty on Windows alone
   BezZatrzymania(const BezZatrzymania&) = delete;
   BezZatrzymania& operator=(const BezZatrzymania&) = delete;
 

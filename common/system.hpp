@@ -244,13 +244,15 @@ inline void chwila() {
 class BezPrzerwania {
  public:
   BezPrzerwania();
-  ~BezPrzerwania();
+  ~BezPrzerwania();  // NOLINT(performance-trivially-destructible): empty on Windows alone
   BezPrzerwania(const BezPrzerwania&) = delete;
   BezPrzerwania& operator=(const BezPrzerwania&) = delete;
 
+#ifndef _WIN32
  private:
-  // The signal mask before, given back at the end (a sigset_t, on POSIX systems).
+  // The signal mask before, given back at the end (a sigset_t).
   alignas(8) unsigned char poprzednia_maska_[128] = {};
+#endif
 };
 
 // The directories that hold the files at `sciezki` (paths of files), each once, opened where
@@ -300,7 +302,7 @@ class BlokadaKatalogow {
 class KatalogPliku {
  public:
   explicit KatalogPliku(const std::string& sciezka);
-  ~KatalogPliku();
+  ~KatalogPliku();  // NOLINT(performance-trivially-destructible): empty on Windows alone
   KatalogPliku(const KatalogPliku&) = delete;
   KatalogPliku& operator=(const KatalogPliku&) = delete;
 
@@ -308,8 +310,10 @@ class KatalogPliku {
   // is gone or the system keeps no such handle (Windows, or a directory it cannot open).
   bool usunJesliJest(const std::string& nazwa) const;
 
+#ifndef _WIN32
  private:
-  std::intptr_t uchwyt_ = -1;
+  int uchwyt_ = -1;  // the open directory, or -1
+#endif
 };
 
 // What tells the file at `sciezka` from every other: its device and inode (on Windows its

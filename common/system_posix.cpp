@@ -420,7 +420,7 @@ KatalogPliku::KatalogPliku(const std::string& sciezka) {
 
 KatalogPliku::~KatalogPliku() {
   if (uchwyt_ >= 0) {
-    close(static_cast<int>(uchwyt_));
+    close(uchwyt_);
   }
 }
 
@@ -429,7 +429,7 @@ bool KatalogPliku::usunJesliJest(const std::string& nazwa) const {
     return true;
   }
   struct stat stan {};
-  const int fd = static_cast<int>(uchwyt_);
+  const int fd = uchwyt_;
   if (fstatat(fd, nazwa.c_str(), &stan, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT;
   }

@@ -191,6 +191,7 @@ bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie)
 void zacznijZapis(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {}
 
 bool utrwal(std::FILE* plik) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
   const auto uchwyt = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(plik)));
   if (uchwyt == INVALID_HANDLE_VALUE || FlushFileBuffers(uchwyt) == 0) {
     errno = bladWindows();
@@ -285,6 +286,7 @@ bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
 BlokadaKatalogow::~BlokadaKatalogow() {
   odblokuj();
   for (const std::intptr_t mutex : uchwyty_) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
     CloseHandle(reinterpret_cast<HANDLE>(mutex));
   }
 }
@@ -292,6 +294,7 @@ BlokadaKatalogow::~BlokadaKatalogow() {
 bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/,
                                 const std::function<void(std::size_t)>& przed_czekaniem) {
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
     const auto mutex = reinterpret_cast<HANDLE>(uchwyty_[zablokowane_]);
     DWORD czekanie = WaitForSingleObject(mutex, 0);
     if (czekanie == WAIT_TIMEOUT) {
@@ -313,6 +316,7 @@ bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/,
 
 void BlokadaKatalogow::odblokuj() noexcept {
   for (; zablokowane_ > 0; --zablokowane_) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
     ReleaseMutex(reinterpret_cast<HANDLE>(uchwyty_[zablokowane_ - 1]));
   }
 }
@@ -411,7 +415,9 @@ std::size_t kolumnyBledow() {
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &ekran) == 0) {
     return 0;
   }
-  return static_cast<std::size_t>(ekran.srWindow.Right - ekran.srWindow.Left + 1);
+  // The window's columns, 0 (unknown) for a window the console describes oddly.
+  const int kolumn = ekran.srWindow.Right - ekran.srWindow.Left + 1;
+  return kolumn > 0 ? static_cast<std::size_t>(kolumn) : 0;
 }
 
 bool wyjscieNaTerminalu() {
@@ -419,6 +425,7 @@ bool wyjscieNaTerminalu() {
 }
 
 NaKonsoli piszNaKonsoleZnakow(std::FILE* plik, std::string_view tekst) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
   const auto uchwyt = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(plik)));
   DWORD tryb = 0;
   if (uchwyt == INVALID_HANDLE_VALUE || GetConsoleMode(uchwyt, &tryb) == 0) {
