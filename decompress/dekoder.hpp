@@ -42,9 +42,10 @@ constexpr unsigned kZnakowKrotkiego = 3;
 // Bytes that a look-up may write past the characters it keeps.
 constexpr std::size_t kNadmiarSkoku = 8;
 // Bytes of the compressed file that one step decodes where each byte writes one character
-// at the most (64 KiB): longer steps end fewer streams. Other dictionaries, which may write
-// up to kMaksZnakow bytes for a byte, take kBajtowNaKrok.
-constexpr std::size_t kBajtowNaKrokBitami = std::size_t{64} << 10;
+// at the most (256 KiB, half a run of kBajtowPorcji): longer steps end fewer streams, whose
+// last bits are decoded one stream at a time; 64 KiB took 7% longer. Other dictionaries,
+// which may write up to kMaksZnakow bytes for a byte, take kBajtowNaKrok.
+constexpr std::size_t kBajtowNaKrokBitami = std::size_t{256} << 10;
 
 // The rows of a dictionary made ready for decoding: built once and then only read, so that
 // any number of decoders may share it.
