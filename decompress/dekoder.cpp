@@ -216,7 +216,7 @@ struct SkokiKrotkie {
   static const Wpis* skoki(const Tablica& t) { return t.krotkieSkoki(); }
   static unsigned ileZnakow(Wpis s) { return Tablica::ileZnakowKrotkiego(s); }
   static unsigned ileBitow(Wpis s) { return Tablica::ileBitowKrotkiego(s); }
-  static void zapisz(char* p, Wpis s) { zapisz32(reinterpret_cast<std::uint8_t*>(p), s); }
+  static void zapisz(char* p, Wpis s) { zapiszLiczbe(reinterpret_cast<std::uint8_t*>(p), s); }
 };
 
 // From an empty accumulator, up to `skokow` look-ups after one read, each decoding the codes

@@ -26,26 +26,21 @@ inline std::uint64_t wczytaj64(const std::uint8_t* p) {
   return wartosc;
 }
 
-// The number back as eight bytes, the lowest bits first.
-inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
+// A number as its bytes, the lowest bits first, whatever the machine's byte order.
+template <typename Liczba>
+inline void zapiszLiczbe(std::uint8_t* p, Liczba wartosc) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(p, &wartosc, sizeof wartosc);
   } else {
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < sizeof wartosc; ++i) {
       p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
     }
   }
 }
 
-// Four bytes of a number, the lowest bits first.
-inline void zapisz32(std::uint8_t* p, std::uint32_t wartosc) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &wartosc, sizeof wartosc);
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      p[i] = static_cast<std::uint8_t>(wartosc >> (8 * i));
-    }
-  }
+// Eight bytes of a number, the lowest bits first.
+inline void zapisz64(std::uint8_t* p, std::uint64_t wartosc) {
+  zapiszLiczbe(p, wartosc);
 }
 
 // What a packing gives: the number of bits, and whether any byte it skipped was other than a
