@@ -503,35 +503,29 @@ TEST(DokonczPrzerwana, BezNowegoPlikuAlboZapisu) {
   EXPECT_EQ(podmiana::dokonczPrzerwana("a.txt", bez_zapisu).stan, podmiana::Przerwana::brak);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kroki, AwariaPoWywolaniu,
-    testing::Values(
-        Przypadek{"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
-        Przypadek{"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
-        Przypadek{"zadnej_nie_bylo", {}, false},
-        Przypadek{"byla_druga", {{"b.txt", "stary b"}}, false},
-        Przypadek{"byla_pierwsza_bez_zamiany", {{"a.txt", "stary a"}}, true}),
-    [](const auto& info) { return std::string(info.param.nazwa); });
+std::string nazwaPrzypadku(const testing::TestParamInfo<Przypadek>& info) {
+  return info.param.nazwa;
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Kroki, AwariaCofniecia,
-    testing::Values(
-        Przypadek{"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
-        Przypadek{"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
-        Przypadek{"zadnej_nie_bylo", {}, false},
-        Przypadek{"byla_druga", {{"b.txt", "stary b"}}, false},
-        Przypadek{"byla_pierwsza_bez_zamiany", {{"a.txt", "stary a"}}, true}),
-    [](const auto& info) { return std::string(info.param.nazwa); });
+// The set-ups of a pair's replacement: which targets had earlier files, and whether the
+// system can swap two names.
+std::vector<Przypadek> przypadkiPar() {
+  return {
+      {"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
+      {"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
+      {"zadnej_nie_bylo", {}, false},
+      {"byla_druga", {{"b.txt", "stary b"}}, false},
+      {"byla_pierwsza_bez_zamiany", {{"a.txt", "stary a"}}, true},
+  };
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Kroki, SygnalPoWywolaniu,
-    testing::Values(
-        Przypadek{"obie_byly", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, false},
-        Przypadek{"obie_byly_bez_zamiany", {{"a.txt", "stary a"}, {"b.txt", "stary b"}}, true},
-        Przypadek{"zadnej_nie_bylo", {}, false},
-        Przypadek{"byla_druga", {{"b.txt", "stary b"}}, false},
-        Przypadek{"byla_pierwsza_bez_zamiany", {{"a.txt", "stary a"}}, true}),
-    [](const auto& info) { return std::string(info.param.nazwa); });
+INSTANTIATE_TEST_SUITE_P(Kroki, AwariaPoWywolaniu, testing::ValuesIn(przypadkiPar()),
+                         nazwaPrzypadku);
+
+INSTANTIATE_TEST_SUITE_P(Kroki, AwariaCofniecia, testing::ValuesIn(przypadkiPar()), nazwaPrzypadku);
+
+INSTANTIATE_TEST_SUITE_P(Kroki, SygnalPoWywolaniu, testing::ValuesIn(przypadkiPar()),
+                         nazwaPrzypadku);
 
 }  // namespace
 }  // namespace zgniotek
