@@ -40,9 +40,8 @@ bool zablokuj(PlikiOperacji& pliki, PlikiOperacji::Rodzaj rodzaj) {
 // beside the first output: it is carried out first, under the compression's own lock. False,
 // with the refusal said, where it cannot be.
 bool dokonczPrzerwanaKompresje() {
-  std::string cel;
-  if (system::sciezkaZapisu(nazwa::plik_po_kompresji, cel) != 0 ||
-      !system::istnieje(podmiana::dziennik(cel).c_str())) {
+  const ZBledem<std::string> cel = system::sciezkaZapisu(nazwa::plik_po_kompresji);
+  if (cel.blad || !system::istnieje(podmiana::dziennik(cel.wartosc).c_str()).wartosc) {
     return true;
   }
   PlikiOperacji pliki({}, false, {nazwa::plik_po_kompresji, nazwa::slownik});

@@ -19,7 +19,7 @@ BuforZapisu::BuforZapisu(Ujscie ujscie, std::size_t zapas)
 
 BuforZapisu::BuforZapisu(PlikDoZapisu& plik, std::size_t zapas)
     : BuforZapisu([&plik](std::string_view pierwsze,
-                          std::string_view drugie) { return plik.zapisz(pierwsze, drugie); },
+                          std::string_view drugie) { return !plik.zapisz(pierwsze, drugie); },
                   zapas) {
   obok_ = [&plik] { plik.zacznijZaZapisami(); };
 }

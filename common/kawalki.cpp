@@ -67,14 +67,14 @@ CzytnikKawalkow::CzytnikKawalkow(ZrodloOd zrodlo, std::size_t rozmiar_bloku)
 CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
     : CzytnikKawalkow(
           [&plik](char* dokad, std::size_t ile) {
-            const std::size_t przeczytane = plik.czytaj(dokad, ile);
+            const std::size_t przeczytane = plik.czytaj(dokad, ile).wartosc;
             Postep::poOdczycie(plik);
             return przeczytane;
           },
           rozmiar_bloku) {
   if (plik.czytaWszedzie()) {
     zrodlo_od_ = [&plik](std::uint64_t od, char* dokad, std::size_t ile, std::size_t powtorzone) {
-      return plik.czytajOd(od, dokad, ile, powtorzone);
+      return plik.czytajOd(od, dokad, ile, powtorzone).wartosc;
     };
   }
 }

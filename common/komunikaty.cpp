@@ -9,7 +9,10 @@
 
 namespace zgniotek {
 
-std::string opisBledu(int kod) {
+namespace {
+
+// Why a call of the system failed, from its code.
+std::string opisKodu(int kod) {
   switch (kod) {
     case ENOENT:
       return "plik nie istnieje";
@@ -42,12 +45,30 @@ std::string opisBledu(int kod) {
   }
 }
 
-std::string bladOdczytu(const char* nazwa, int kod) {
-  return std::string("Nie mozna odczytac pliku ") + nazwa + ": " + opisBledu(kod) + ".";
+}  // namespace
+
+std::string opisBledu(const Blad& blad) {
+  switch (blad.odmowa()) {
+    case Odmowa::zadna:
+      break;
+    case Odmowa::wiele_plikow:
+      return "za wiele plikow zapisywanych naraz";
+    case Odmowa::niezamkniety:
+      return "plik nie zostal zapisany do konca";
+    case Odmowa::nieznany_plik:
+      return "system nie podaje, ktory to plik";
+    case Odmowa::bez_kodu:
+      return "blad wejscia/wyjscia (system nie podal kodu)";
+  }
+  return opisKodu(blad.kod());
 }
 
-std::string bladZapisu(const char* nazwa, int kod) {
-  return std::string("Nie mozna zapisac pliku ") + nazwa + ": " + opisBledu(kod) + ".";
+std::string bladOdczytu(const char* nazwa, const Blad& blad) {
+  return std::string("Nie mozna odczytac pliku ") + nazwa + ": " + opisBledu(blad) + ".";
+}
+
+std::string bladZapisu(const char* nazwa, const Blad& blad) {
+  return std::string("Nie mozna zapisac pliku ") + nazwa + ": " + opisBledu(blad) + ".";
 }
 
 std::string bladTegoSamegoPliku(const char* nazwa, const char* inny) {
@@ -104,11 +125,12 @@ std::string bladPrzeniesienia(const char* nazwa, bool zapis) {
          (zapis ? "; niczego nie zmieniono." : "; sprobuj jeszcze raz.");
 }
 
-std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod) {
+std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog,
+                        const Blad& blad) {
   const std::string folder = nazwaFolderu(katalog);
   return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +
          ": folderu " + folder + " nie mozna zablokowac" + (zapis ? " ani zapisac na dysk" : "") +
-         " (" + opisBledu(kod) + ").";
+         " (" + opisBledu(blad) + ").";
 }
 
 FormaLiczby formaLiczby(std::uint64_t ile) {

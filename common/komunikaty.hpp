@@ -7,19 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/blad.hpp"
 #include "common/plik.hpp"
 #include "common/podmiana.hpp"
 
 namespace zgniotek {
 
-// Why a file operation failed, from its errno: "plik nie istnieje", "brak miejsca na dysku".
-std::string opisBledu(int kod);
+// Why a file operation failed: "plik nie istnieje", "brak miejsca na dysku".
+std::string opisBledu(const Blad& blad);
 
 // "Nie mozna odczytac pliku <nazwa>: <why>."
-std::string bladOdczytu(const char* nazwa, int kod);
+std::string bladOdczytu(const char* nazwa, const Blad& blad);
 
 // "Nie mozna zapisac pliku <nazwa>: <why>."
-std::string bladZapisu(const char* nazwa, int kod);
+std::string bladZapisu(const char* nazwa, const Blad& blad);
 
 // "Nie mozna zapisac pliku <nazwa>: to ten sam plik co <inny>." An output that leads to the
 // file of another output or of an input.
@@ -29,7 +30,8 @@ std::string bladTegoSamegoPliku(const char* nazwa, const char* inny);
 // ending in a slash, or empty for the current one) cannot be opened to lock and flush it:
 // "Nie mozna zapisac pliku <nazwa>: folderu <katalog> nie mozna zablokowac ani zapisac na
 // dysk (<why>)."
-std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog, int kod);
+std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog,
+                        const Blad& blad);
 
 // A name of the file system as a line shows it: printable ASCII and whole UTF-8 characters
 // that a terminal shows as themselves as they are, every other byte as \xHH, so that no name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -15,7 +16,6 @@ namespace zgniotek {
 namespace {
 
 using system::BezPrzerwania;
-using system::ostatniBlad;
 
 // Disk space claimed for an output file at once, ahead of its writes (16 MiB): blocks
 // allocated in one go cost the file system less than a page at a time as it is written.
@@ -35,15 +35,16 @@ std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec) {
 }
 
 PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa) {
-  errno = 0;
-  plik_ = kazdy_bajt ? system::otworzKazdyBajt(nazwa) : std::fopen(nazwa, "r");
+  const ZBledem<std::FILE*> otwarty = system::otworzDoOdczytu(nazwa, kazdy_bajt);
+  plik_ = otwarty.wartosc;
   bez_cr_ = kazdy_bajt && system::kKonceLiniiCrLf;
   if (plik_ == nullptr) {
-    blad_ = ostatniBlad();
+    zapamietaj(otwarty.blad);
     return;
   }
-  // One look at the file for its state, its length and whether it is read at any offset.
-  system::stanPliku(plik_, stan_);
+  // One look at the file for its state, its length and whether it is read at any offset. A
+  // state the system cannot give leaves it no regular file, read only in turn.
+  stan_ = system::stanPliku(plik_).wartosc;
   dlugosc_ = stan_.zwykly ? stan_.dlugosc : 0;
   wszedzie_ = system::czytaWszedzie(stan_);
   system::bezBufora(plik_);
@@ -51,43 +52,59 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa)
 
 PlikDoOdczytu::~PlikDoOdczytu() {
   if (plik_ != nullptr) {
-    std::fclose(plik_);
+    static_cast<void>(system::zamknij(plik_));
   }
 }
 
 bool PlikDoOdczytu::niezmieniony() const {
-  system::StanPliku teraz;
-  return plik_ != nullptr && system::stanPliku(plik_, teraz) && teraz == stan_;
+  if (plik_ == nullptr) {
+    return false;
+  }
+  const ZBledem<system::StanPliku> teraz = system::stanPliku(plik_);
+  return !teraz.blad && teraz.wartosc == stan_;
 }
 
 std::uint64_t PlikDoOdczytu::nieprzeczytane() const {
-  if (plik_ == nullptr || blad() != 0 || dlugosc_ == 0) {
+  if (plik_ == nullptr || blad() || dlugosc_ == 0) {
     return 0;
   }
   return system::zaZnakiemKonca(nazwa_, przeczytane());
 }
 
-std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
-  if (plik_ == nullptr || blad() != 0) {
-    return 0;
+Blad PlikDoOdczytu::blad() const {
+  return blad_zapisany_.load(std::memory_order_acquire) ? blad_ : Blad();
+}
+
+// Keeps the first failure of any thread: written once, before the flag that shows it.
+void PlikDoOdczytu::zapamietaj(const Blad& blad) {
+  if (!blad) {
+    return;
   }
-  errno = 0;
+  const std::lock_guard<std::mutex> zapis(bledy_);
+  if (!blad_zapisany_.load(std::memory_order_relaxed)) {
+    blad_ = blad;
+    blad_zapisany_.store(true, std::memory_order_release);
+  }
+}
+
+ZBledem<std::size_t> PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
+  if (plik_ == nullptr || blad()) {
+    return {0, blad()};
+  }
   if (!bez_cr_) {
-    const std::size_t przeczytane = std::fread(dokad, 1, ile, plik_);
-    if (przeczytane < ile && std::ferror(plik_) != 0) {
-      blad_ = ostatniBlad();
-    }
-    przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
-    return przeczytane;
+    const ZBledem<std::size_t> odczyt = system::czytaj(plik_, dokad, ile);
+    zapamietaj(odczyt.blad);
+    przeczytane_.fetch_add(odczyt.wartosc, std::memory_order_relaxed);
+    return odczyt;
   }
   // A carriage return last goes where the byte after it, which stays to be read, is a line
   // feed; a read that leaves nothing reads on, since no bytes would say the file has ended.
-  std::size_t wynik = 0;
-  while (wynik == 0 && blad() == 0) {
-    const std::size_t przeczytane = std::fread(dokad, 1, ile, plik_);
-    if (przeczytane < ile && std::ferror(plik_) != 0) {
-      blad_ = ostatniBlad();
-    }
+  ZBledem<std::size_t> wynik{0, {}};
+  while (wynik.wartosc == 0 && !wynik.blad) {
+    const ZBledem<std::size_t> odczyt = system::czytaj(plik_, dokad, ile);
+    const std::size_t przeczytane = odczyt.wartosc;
+    zapamietaj(odczyt.blad);
+    wynik.blad = odczyt.blad;
     przeczytane_.fetch_add(przeczytane, std::memory_order_relaxed);
     if (przeczytane == 0) {
       break;
@@ -100,41 +117,39 @@ std::size_t PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
         lf_dalej = nastepny == '\n';
       }
     }
-    wynik = bezCrPrzedLf(dokad, przeczytane, !lf_dalej);
+    wynik.wartosc = bezCrPrzedLf(dokad, przeczytane, !lf_dalej);
   }
   return wynik;
 }
 
-std::size_t PlikDoOdczytu::czytajOd(std::uint64_t od, char* dokad, std::size_t ile,
-                                    std::size_t powtorzone) {
-  if (plik_ == nullptr || !wszedzie_ || blad() != 0) {
-    return 0;
+ZBledem<std::size_t> PlikDoOdczytu::czytajOd(std::uint64_t od, char* dokad, std::size_t ile,
+                                             std::size_t powtorzone) {
+  if (plik_ == nullptr || !wszedzie_ || blad()) {
+    const Blad blad = this->blad();
+    return {0, blad ? blad : Blad::programu(Wywolanie::odczyt, Odmowa::bez_kodu)};
   }
-  int kod = 0;
-  const std::size_t przeczytane = system::czytajOd(plik_, od, dokad, ile, kod);
-  if (kod != 0) {
-    int zaden = 0;
-    blad_.compare_exchange_strong(zaden, kod);
-  }
-  przeczytane_.fetch_add(przeczytane - std::min(przeczytane, powtorzone),
+  const ZBledem<std::size_t> odczyt = system::czytajOd(plik_, od, dokad, ile);
+  zapamietaj(odczyt.blad);
+  przeczytane_.fetch_add(odczyt.wartosc - std::min(odczyt.wartosc, powtorzone),
                          std::memory_order_relaxed);
-  return przeczytane;
+  return odczyt;
 }
 
 PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa) {
   // A directory under the target's name would only refuse the replacement at the very end.
   if (system::jestKatalogiem(nazwa)) {
-    blad_ = EISDIR;
+    blad_ = Blad::systemu(Wywolanie::tworzenie, EISDIR);
     return;
   }
-  std::string& cel = cel_;
-  blad_ = system::sciezkaZapisu(nazwa, cel);
-  if (blad_ != 0) {
+  ZBledem<std::string> cel = system::sciezkaZapisu(nazwa);
+  cel_ = std::move(cel.wartosc);
+  blad_ = cel.blad;
+  if (blad_) {
     return;
   }
-  std::string wzor = cel + ".XXXXXX";
+  std::string wzor = cel_ + ".XXXXXX";
   if (wzor.size() >= podmiana::kMaksSciezki) {
-    blad_ = ENAMETOOLONG;
+    blad_ = Blad::systemu(Wywolanie::tworzenie, ENAMETOOLONG);
     return;
   }
   // The file and its slot come into being together, so that no signal finds one without
@@ -142,20 +157,18 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa
   const BezPrzerwania krok;
   const int miejsce = podmiana::wolneMiejsce();
   if (miejsce < 0) {
-    blad_ = EMFILE;
+    blad_ = Blad::programu(Wywolanie::tworzenie, Odmowa::wiele_plikow);
     return;
   }
-  uprawnienia_ = system::uprawnieniaDla(cel.c_str());
-  errno = 0;
-  plik_ = system::utworzTymczasowy(wzor);
-  if (plik_ != nullptr) {
-    system::bezBufora(plik_);
-  }
+  uprawnienia_ = system::uprawnieniaDla(cel_.c_str());
+  const ZBledem<std::FILE*> tymczasowy = system::utworzTymczasowy(wzor);
+  plik_ = tymczasowy.wartosc;
   if (plik_ == nullptr) {
-    blad_ = ostatniBlad();
+    blad_ = tymczasowy.blad;
     return;
   }
-  podmiana::zajmij(miejsce, wzor, cel, nazwy);
+  system::bezBufora(plik_);
+  podmiana::zajmij(miejsce, wzor, cel_, nazwy);
   miejsce_ = miejsce;
   katalog_ = std::make_unique<system::KatalogPliku>(wzor);
   tymczasowy_ = wzor.substr(system::katalogZ(wzor).size());
@@ -165,22 +178,21 @@ PlikDoZapisu::~PlikDoZapisu() {
   porzuc();
 }
 
-bool PlikDoZapisu::zapisz(std::string_view pierwsze, std::string_view drugie) {
-  if (plik_ == nullptr || blad_ != 0) {
-    return false;
+Blad PlikDoZapisu::zapisz(std::string_view pierwsze, std::string_view drugie) {
+  if (plik_ == nullptr || blad_) {
+    return blad_ ? blad_ : Blad::programu(Wywolanie::zapis, Odmowa::niezamkniety);
   }
   const std::size_t ile = pierwsze.size() + drugie.size();
   przydziel(ile);
-  errno = 0;
-  if (!system::zapisz(plik_, pierwsze, drugie)) {
-    blad_ = ostatniBlad();
-    return false;
+  blad_ = system::zapisz(plik_, pierwsze, drugie);
+  if (blad_) {
+    return blad_;
   }
   zapisane_.store(zapisane_.load(std::memory_order_relaxed) + ile, std::memory_order_release);
   if (!zaczyna_kto_inny_.load(std::memory_order_relaxed)) {
     zacznijZalegle();
   }
-  return true;
+  return {};
 }
 
 void PlikDoZapisu::zacznijZaZapisami() {
@@ -213,20 +225,23 @@ void PlikDoZapisu::przydziel(std::size_t ile) {
   }
   const std::uint64_t dlugosc = std::max(kPrzydzial, zapisane + ile - przydzielone_);
   if (system::przydziel(plik_, przydzielone_, dlugosc)) {
-    przydzielone_ += dlugosc;
-  } else {
     przydzielaj_ = false;
+  } else {
+    przydzielone_ += dlugosc;
   }
 }
 
-bool PlikDoZapisu::zamknij() {
+Blad PlikDoZapisu::zamknij() {
   if (plik_ == nullptr) {
-    return false;
+    return blad_ ? blad_ : Blad::programu(Wywolanie::zamkniecie, Odmowa::niezamkniety);
   }
-  errno = 0;
-  if (std::fflush(plik_) != 0 && blad_ == 0) {
-    blad_ = ostatniBlad();
-  }
+  // Each step only while none before it has failed: the first failure is the one said.
+  const auto krok = [this](Blad blad) {
+    if (!blad_) {
+      blad_ = blad;
+    }
+  };
+  krok(system::oproznij(plik_));
   // The stretches the last writes left behind, which no thread came to start after them.
   zacznijZalegle();
   // Gives back the space claimed past the end, also what a refused claim may have taken.
@@ -236,32 +251,29 @@ bool PlikDoZapisu::zamknij() {
   }
   // The permissions come after the last write and the cut, either of which would take a
   // set-group-ID bit away again.
-  errno = 0;
-  if (blad_ == 0 && !system::nadajUprawnienia(plik_, uprawnienia_)) {
-    blad_ = ostatniBlad();
+  if (!blad_) {
+    krok(system::nadajUprawnienia(plik_, uprawnienia_));
   }
   // The bytes reach the disk before the file can take a name, so that a power cut never
   // leaves a name with a file whose bytes were not written.
-  errno = 0;
-  if (blad_ == 0 && !system::utrwal(plik_)) {
-    blad_ = ostatniBlad();
+  if (!blad_) {
+    krok(system::utrwal(plik_));
   }
-  errno = 0;
-  if (std::fclose(plik_) != 0 && blad_ == 0) {
-    blad_ = ostatniBlad();
-  }
+  krok(system::zamknij(plik_));
   plik_ = nullptr;
-  return blad_ == 0;
+  return blad_;
 }
 
 podmiana::Wynik PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> pliki) {
   std::vector<int> miejsca;
   for (const PlikDoZapisu* plik : pliki) {
-    if (plik->plik_ != nullptr || plik->blad_ != 0 || plik->miejsce_ < 0) {
+    if (plik->plik_ != nullptr || plik->blad_ || plik->miejsce_ < 0) {
       podmiana::Wynik odmowa;
       odmowa.pliki.resize(pliki.size());
       odmowa.odmowa = miejsca.size();
-      odmowa.pliki[odmowa.odmowa].blad = plik->blad_ != 0 ? plik->blad_ : EINVAL;
+      odmowa.pliki[odmowa.odmowa].blad =
+          plik->blad_ ? plik->blad_
+                      : Blad::programu(Wywolanie::przeniesienie, Odmowa::niezamkniety);
       return odmowa;
     }
     miejsca.push_back(plik->miejsce_);
@@ -275,7 +287,7 @@ podmiana::Wynik PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> 
 
 void PlikDoZapisu::porzuc() {
   if (plik_ != nullptr) {
-    std::fclose(plik_);
+    static_cast<void>(system::zamknij(plik_));
     plik_ = nullptr;
   }
   if (miejsce_ >= 0) {
@@ -283,7 +295,7 @@ void PlikDoZapisu::porzuc() {
     miejsce_ = -1;
     // Where its directory was renamed, its path no longer led to the file.
     if (katalog_) {
-      katalog_->usunJesliJest(tymczasowy_);
+      static_cast<void>(katalog_->usunJesliJest(tymczasowy_));
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/blad.hpp"
 #include "common/podmiana.hpp"
 #include "common/system.hpp"
 
@@ -37,17 +38,20 @@ class PlikDoOdczytu {
   PlikDoOdczytu& operator=(const PlikDoOdczytu&) = delete;
 
   bool otwarty() const { return plik_ != nullptr; }
-  // Up to `ile` bytes into `dokad`; 0 at the end of the file or after a read error.
-  std::size_t czytaj(char* dokad, std::size_t ile);
+  // Up to `ile` bytes into `dokad`, 0 only at the end of the file, with what failed where a
+  // read did; nothing more is read after a failure.
+  ZBledem<std::size_t> czytaj(char* dokad, std::size_t ile);
   // Whether czytajOd() can read it: a regular file whose bytes pass unchanged.
   bool czytaWszedzie() const { return wszedzie_; }
   // Up to `ile` bytes from the offset `od` into `dokad`, as many as the file has there;
-  // fewer only at its end or after a read error. Leaves the stream where it was; several
-  // threads may read at once. The first `powtorzone` bytes were read before and do not
-  // count again among those read.
-  std::size_t czytajOd(std::uint64_t od, char* dokad, std::size_t ile, std::size_t powtorzone);
-  // The errno of the failed open or read; 0 while all is well.
-  int blad() const { return blad_.load(std::memory_order_relaxed); }
+  // fewer only at its end or with a failed read, which comes with them. Leaves the stream
+  // where it was; several threads may read at once. The first `powtorzone` bytes were read
+  // before and do not count again among those read.
+  ZBledem<std::size_t> czytajOd(std::uint64_t od, char* dokad, std::size_t ile,
+                                std::size_t powtorzone);
+  // What failed when it was opened, or in the first failed read of any thread; nothing while
+  // all is well.
+  Blad blad() const;
   const char* nazwa() const { return nazwa_; }
   // Bytes read so far; any thread may ask while another reads.
   std::uint64_t przeczytane() const { return przeczytane_.load(std::memory_order_relaxed); }
@@ -62,10 +66,14 @@ class PlikDoOdczytu {
   bool niezmieniony() const;
 
  private:
+  void zapamietaj(const Blad& blad);
+
   const char* nazwa_;
   std::FILE* plik_ = nullptr;
-  bool bez_cr_ = false;       // carriage returns before line feeds are dropped here
-  std::atomic<int> blad_{0};  // the first error of any thread's read
+  bool bez_cr_ = false;  // carriage returns before line feeds are dropped here
+  Blad blad_;  // of the open, or of the first read that failed, once blad_zapisany_ says so
+  std::atomic<bool> blad_zapisany_{false};
+  std::mutex bledy_;  // held by the thread that keeps a failure
   std::atomic<std::uint64_t> przeczytane_{0};
   bool wszedzie_ = false;
   std::uint64_t dlugosc_ = 0;
@@ -94,18 +102,18 @@ class PlikDoZapisu {
 
   bool otwarty() const { return plik_ != nullptr; }
   // Writes all the bytes of `pierwsze`, then of `drugie`, in one write where the system has
-  // one for both; false on failure, which sticks.
-  bool zapisz(std::string_view pierwsze, std::string_view drugie = {});
+  // one for both; what failed, which sticks: nothing is written after it.
+  Blad zapisz(std::string_view pierwsze, std::string_view drugie = {});
   // Starts the writing to the disk of what the writes have left behind, as zapisz() does by
   // itself until the first call of this: any thread may call it while another writes, and so
   // take that work off the writing one.
   void zacznijZaZapisami();
-  // Flushes and closes the temporary file, checking both.
-  bool zamknij();
+  // Flushes and closes the temporary file, checking both; what failed there or before.
+  Blad zamknij();
   // Puts the closed temporary file in place of the target.
   podmiana::Wynik podmien() { return podmienRazem({this}); }
-  // The errno of the first failure before the replacement; 0 while all is well.
-  int blad() const { return blad_; }
+  // The first failure before the replacement; nothing while all is well.
+  const Blad& blad() const { return blad_; }
   const char* nazwa() const { return nazwa_; }
   // The file it replaces: where its name leads for writing, as it was when it was opened.
   const std::string& cel() const { return cel_; }
@@ -128,7 +136,7 @@ class PlikDoZapisu {
   std::unique_ptr<system::KatalogPliku> katalog_;
   std::string tymczasowy_;
   std::FILE* plik_ = nullptr;
-  int blad_ = 0;
+  Blad blad_;
   std::atomic<std::uint64_t> zapisane_{0};  // bytes handed to the file
   std::uint64_t przydzielone_ = 0;          // bytes of disk claimed for it ahead of the writes
   std::mutex zaczynanie_;                   // held by the thread starting the writing

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/komunikaty.hpp"
@@ -22,9 +23,9 @@ struct Plik {
 // Where a file the operation writes really is: where opening it for writing would write, or
 // its name where that is refused (a refused link, refused with its own line when it is opened).
 std::string gdzieZapis(const char* nazwa, bool& znany) {
-  std::string cel;
-  znany = system::sciezkaZapisu(nazwa, cel) == 0;
-  return znany ? cel : std::string(nazwa);
+  ZBledem<std::string> cel = system::sciezkaZapisu(nazwa);
+  znany = !cel.blad;
+  return znany ? std::move(cel.wartosc) : std::string(nazwa);
 }
 
 }  // namespace
@@ -69,11 +70,11 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
 std::string PlikiOperacji::bladBlokady() const {
   // A folder that is not there, or where no file may be made, fails the output's own
   // opening, with its own line, before anything is replaced.
-  const int kod = blokada_->blad();
-  if (kod != 0 && kod != ENOENT && kod != ENOTDIR) {
+  const Blad& blad = blokada_->blad();
+  if (blad && blad.kod() != ENOENT && blad.kod() != ENOTDIR) {
     const Blokowany& plik = blokowane_[blokada_->ktory()];
     if (!plik.wyjscie || system::moznaTworzycObok(plik.sciezka)) {
-      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
+      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), blad);
     }
   }
   return {};
@@ -107,11 +108,10 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
     }
   };
   for (int proba = 1;; ++proba) {
-    errno = 0;
-    if (!blokada_->zablokuj(rodzaj, przed_czekaniem) && !blokowane_.empty()) {
-      const int kod = system::ostatniBlad();
+    const Blad blad = blokada_->zablokuj(rodzaj, przed_czekaniem);
+    if (blad && !blokowane_.empty()) {
       const Blokowany& plik = blokowane_[blokada_->ktory()];
-      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), kod);
+      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), blad);
     }
     // While it waited, a link may have been pointed elsewhere or a folder renamed: what the
     // operation opens after this must be where it holds the lock.
@@ -142,11 +142,11 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
 }
 
 bool PlikiOperacji::dokonczPrzerwana(const char* pierwszy) {
-  std::string cel;
-  if (system::sciezkaZapisu(pierwszy, cel) != 0) {
+  const ZBledem<std::string> cel = system::sciezkaZapisu(pierwszy);
+  if (cel.blad) {
     return true;  // a refused link, refused with its own line when it is opened
   }
-  return zglosPrzerwana(podmiana::dokonczPrzerwana(cel, nazwySystemu()));
+  return zglosPrzerwana(podmiana::dokonczPrzerwana(cel.wartosc, nazwySystemu()));
 }
 
 }  // namespace zgniotek

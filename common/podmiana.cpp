@@ -16,69 +16,73 @@ namespace zgniotek {
 namespace {
 
 using system::BezPrzerwania;
-using system::ostatniBlad;
 
 // The system's calls on names.
 class NazwySystemu final : public NazwyPlikow {
  public:
-  bool istnieje(const char* nazwa) override { return system::istnieje(nazwa); }
-  bool zamien(const char* a, const char* b) noexcept override { return system::zamien(a, b); }
-  bool przenies(const char* z, const char* na) noexcept override { return system::przenies(z, na); }
-  bool usun(const char* nazwa) noexcept override { return system::usun(nazwa); }
-  bool utworzPusty(std::string& wzor) override { return system::utworzPusty(wzor); }
-  bool utrwalKatalog(const char* sciezka) override { return system::utrwalKatalog(sciezka); }
-  std::string tozsamosc(const char* nazwa) override {
-    if (!system::istnieje(nazwa)) {
-      return {};
+  ZBledem<bool> istnieje(const char* nazwa) override { return system::istnieje(nazwa); }
+  Blad zamien(const char* a, const char* b) noexcept override { return system::zamien(a, b); }
+  Blad przenies(const char* z, const char* na) noexcept override { return system::przenies(z, na); }
+  Blad usun(const char* nazwa) noexcept override { return system::usun(nazwa); }
+  Blad utworzPusty(std::string& wzor) override { return system::utworzPusty(wzor); }
+  Blad utrwalKatalog(const char* sciezka) override { return system::utrwalKatalog(sciezka); }
+  ZBledem<std::string> tozsamosc(const char* nazwa) override {
+    const ZBledem<bool> jest = system::istnieje(nazwa);
+    if (!jest.wartosc) {
+      return {{}, jest.blad};
     }
     std::string wynik = system::tozsamoscPliku(nazwa, false);
     if (!wynik.starts_with("plik ")) {
-      errno = EIO;  // there, but the system does not say which file it is
-      return {};
+      return {{}, Blad::programu(Wywolanie::stan, Odmowa::nieznany_plik)};
     }
-    return wynik;
+    return {std::move(wynik), {}};
   }
-  bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+  Blad zapiszTrwale(const char* nazwa, std::string_view tresc) override {
     std::string wzor = std::string(nazwa) + ".XXXXXX";
-    std::FILE* plik = system::utworzTymczasowy(wzor);
-    if (plik == nullptr) {
-      return false;
+    const ZBledem<std::FILE*> plik = system::utworzTymczasowy(wzor);
+    if (plik.blad) {
+      return plik.blad;
     }
-    bool zapisany = std::fwrite(tresc.data(), 1, tresc.size(), plik) == tresc.size() &&
-                    std::fflush(plik) == 0 && system::utrwal(plik);
-    int kod = errno;
-    zapisany = std::fclose(plik) == 0 && zapisany;
-    kod = kod != 0 ? kod : errno;
-    if (!zapisany || !system::przenies(wzor.c_str(), nazwa)) {
-      kod = kod != 0 ? kod : ostatniBlad();
-      system::usun(wzor.c_str());
-      errno = kod;
-      return false;
+    Blad blad = system::zapisz(plik.wartosc, tresc, {});
+    if (!blad) {
+      blad = system::utrwal(plik.wartosc);
+    }
+    const Blad zamkniecie = system::zamknij(plik.wartosc);
+    if (!blad) {
+      blad = zamkniecie;
+    }
+    if (!blad) {
+      blad = system::przenies(wzor.c_str(), nazwa);
+    }
+    if (blad) {
+      static_cast<void>(system::usun(wzor.c_str()));
+      return blad;
     }
     // In place but perhaps not on the disk: it is not there for the caller either.
-    if (!system::utrwalKatalog(nazwa)) {
-      kod = ostatniBlad();
-      system::usun(nazwa);
-      errno = kod;
-      return false;
+    blad = system::utrwalKatalog(nazwa);
+    if (blad) {
+      static_cast<void>(system::usun(nazwa));
     }
-    return true;
+    return blad;
   }
-  bool odczytaj(const char* nazwa, std::string& tresc) override {
-    std::FILE* plik = std::fopen(nazwa, "r");
-    if (plik == nullptr) {
-      return false;
+  ZBledem<std::string> odczytaj(const char* nazwa) override {
+    ZBledem<std::string> wynik;
+    const ZBledem<std::FILE*> plik = system::otworzDoOdczytu(nazwa, false);
+    if (plik.blad) {
+      wynik.blad = plik.blad;
+      return wynik;
     }
-    tresc.clear();
     std::array<char, 4096> blok{};
-    for (std::size_t ile = 0; (ile = std::fread(blok.data(), 1, blok.size(), plik)) > 0;) {
-      tresc.append(blok.data(), ile);
+    for (;;) {
+      const ZBledem<std::size_t> odczyt = system::czytaj(plik.wartosc, blok.data(), blok.size());
+      wynik.wartosc.append(blok.data(), odczyt.wartosc);
+      if (odczyt.blad || odczyt.wartosc == 0) {
+        wynik.blad = odczyt.blad;
+        break;
+      }
     }
-    const bool przeczytany = std::ferror(plik) == 0;
-    const int kod = errno;
-    std::fclose(plik);
-    errno = przeczytany ? 0 : (kod != 0 ? kod : EIO);
-    return przeczytany;
+    static_cast<void>(system::zamknij(plik.wartosc));
+    return wynik;
   }
 };
 
@@ -132,31 +136,31 @@ Cofniecie cofnij(Miejsce& m) noexcept {
   NazwyPlikow* const n = m.nazwy;
   switch (m.etap) {
     case pisany:
-      n->usun(m.tymczasowy.data());
+      static_cast<void>(n->usun(m.tymczasowy.data()));
       break;
     case utworzony:
-      if (!n->usun(m.cel.data())) {
+      if (n->usun(m.cel.data())) {
         wynik = Cofniecie::nowy_bez_wczesniejszego;
       }
       break;
     case zamieniony:
-      if (!n->przenies(m.tymczasowy.data(), m.cel.data())) {
+      if (n->przenies(m.tymczasowy.data(), m.cel.data())) {
         m.kopia = m.tymczasowy;
         wynik = Cofniecie::nowy_zostal;
       }
       break;
     case z_kopia:
-      n->usun(m.tymczasowy.data());
-      n->usun(m.kopia.data());
+      static_cast<void>(n->usun(m.tymczasowy.data()));
+      static_cast<void>(n->usun(m.kopia.data()));
       break;
     case odlozony:
-      if (!n->przenies(m.kopia.data(), m.cel.data())) {
+      if (n->przenies(m.kopia.data(), m.cel.data())) {
         wynik = Cofniecie::brak_celu;
       }
-      n->usun(m.tymczasowy.data());
+      static_cast<void>(n->usun(m.tymczasowy.data()));
       break;
     case przeniesiony:
-      if (!n->przenies(m.kopia.data(), m.cel.data())) {
+      if (n->przenies(m.kopia.data(), m.cel.data())) {
         wynik = Cofniecie::nowy_zostal;
       }
       break;
@@ -167,72 +171,71 @@ Cofniecie cofnij(Miejsce& m) noexcept {
   return wynik;
 }
 
-// Removes the earlier file once the new one is in place for good; false, with errno, and
-// the earlier file's name in `kopia`, where it cannot.
-bool dokoncz(Miejsce& m) noexcept {
-  bool usuniety = true;
+// Removes the earlier file once the new one is in place for good; what failed, with the
+// earlier file's name in `kopia`, where it cannot.
+Blad dokoncz(Miejsce& m) noexcept {
+  Blad blad;
   if (m.etap == zamieniony) {
     m.kopia = m.tymczasowy;
   }
   if (m.etap == zamieniony || m.etap == przeniesiony) {
-    usuniety = m.nazwy->usun(m.kopia.data());
+    blad = m.nazwy->usun(m.kopia.data());
   }
   ustawEtap(m, wolne);
   m.zatwierdzony = 0;
-  return usuniety;
+  return blad;
 }
 
 void zapiszNazwe(std::array<char, kMaksSciezki>& dokad, const std::string& nazwa) noexcept {
   std::memcpy(dokad.data(), nazwa.c_str(), nazwa.size() + 1);
 }
 
-// Puts the new file of the slot at its target, one undoable step at a time; the errno of
-// the step that failed, 0 when the new file is there.
-int umiesc(Miejsce& m) {
+// Puts the new file of the slot at its target, one undoable step at a time; what failed,
+// nothing when the new file is there.
+Blad umiesc(Miejsce& m) {
   NazwyPlikow& n = *m.nazwy;
   {
     const BezPrzerwania krok;
-    errno = 0;
-    const bool jest = n.istnieje(m.cel.data());
-    if (!jest && errno != 0) {
-      return errno;
+    const ZBledem<bool> jest = n.istnieje(m.cel.data());
+    if (jest.blad) {
+      return jest.blad;
     }
-    if (!jest) {
-      if (!n.przenies(m.tymczasowy.data(), m.cel.data())) {
-        return ostatniBlad();
+    if (!jest.wartosc) {
+      if (const Blad blad = n.przenies(m.tymczasowy.data(), m.cel.data())) {
+        return blad;
       }
       ustawEtap(m, utworzony);
-      return 0;
+      return {};
     }
-    errno = 0;
-    if (n.zamien(m.tymczasowy.data(), m.cel.data())) {
+    const Blad zamiana = n.zamien(m.tymczasowy.data(), m.cel.data());
+    if (!zamiana) {
       ustawEtap(m, zamieniony);
-      return 0;
+      return {};
     }
-    if (errno != ENOSYS && errno != EINVAL) {
-      return ostatniBlad();
+    if (!system::bezZamiany(zamiana)) {
+      return zamiana;
     }
     // No swap here: the earlier file steps aside under a name of its own first.
     std::string wzor = std::string(m.cel.data()) + ".XXXXXX";
-    if (!n.utworzPusty(wzor)) {
-      return ostatniBlad();
+    if (const Blad blad = n.utworzPusty(wzor)) {
+      return blad;
     }
     zapiszNazwe(m.kopia, wzor);
     ustawEtap(m, z_kopia);
   }
   {
     const BezPrzerwania krok;
-    if (!n.przenies(m.cel.data(), m.kopia.data())) {
-      return ostatniBlad();
+    if (const Blad blad = n.przenies(m.cel.data(), m.kopia.data())) {
+      return blad;
     }
     ustawEtap(m, odlozony);
   }
   const BezPrzerwania krok;
-  if (!n.przenies(m.tymczasowy.data(), m.cel.data())) {
-    return ostatniBlad();
+  if (const Blad blad = n.przenies(m.tymczasowy.data(), m.cel.data())) {
+    return blad;
   }
   ustawEtap(m, przeniesiony);
-  return 0;
+  return {};
 }
 
 // One file of a record: its target, its new file's temporary name, and what tells that
@@ -296,10 +299,10 @@ bool czytajDziennik(std::string_view tekst, std::vector<WpisDziennika>& wpisy) {
   return tekst == kKoniecDziennika;
 }
 
-// Takes the record away once it is no longer needed; false, with errno, where it stays.
-bool usunDziennik() noexcept {
+// Takes the record away once it is no longer needed; what failed where it stays.
+Blad usunDziennik() noexcept {
   if (dziennik_w_toku.jest == 0) {
-    return true;
+    return {};
   }
   dziennik_w_toku.jest = 0;
   return dziennik_w_toku.nazwy->usun(dziennik_w_toku.sciezka.data());
@@ -353,37 +356,35 @@ Wynik podmienRazem(std::span<const int> numery) {
   if (m.size() > 1) {
     std::vector<WpisDziennika> wpisy;
     for (std::size_t i = 0; i < m.size() && odmowa == numery.size(); ++i) {
-      errno = 0;
-      std::string nowy = m[i]->nazwy->tozsamosc(m[i]->tymczasowy.data());
-      if (nowy.empty()) {
-        wynik.pliki[i].blad = ostatniBlad();
+      ZBledem<std::string> nowy = m[i]->nazwy->tozsamosc(m[i]->tymczasowy.data());
+      if (nowy.wartosc.empty()) {
+        // Not there, or not told from another: either way no record can name it.
+        wynik.pliki[i].blad = nowy.blad ? nowy.blad : Blad::systemu(Wywolanie::stan, ENOENT);
         odmowa = i;
       }
-      wpisy.push_back({m[i]->cel.data(), m[i]->tymczasowy.data(), std::move(nowy)});
+      wpisy.push_back({m[i]->cel.data(), m[i]->tymczasowy.data(), std::move(nowy.wartosc)});
     }
     const std::string sciezka = dziennik(m[0]->cel.data());
     if (sciezka.size() >= kMaksSciezki && odmowa == numery.size()) {
-      wynik.pliki[0].blad = ENAMETOOLONG;
+      wynik.pliki[0].blad = Blad::systemu(Wywolanie::tworzenie, ENAMETOOLONG);
       odmowa = 0;
     }
     if (odmowa == numery.size()) {
       const BezPrzerwania krok;
-      errno = 0;
-      if (m[0]->nazwy->zapiszTrwale(sciezka.c_str(), tekstDziennika(wpisy))) {
+      wynik.pliki[0].blad = m[0]->nazwy->zapiszTrwale(sciezka.c_str(), tekstDziennika(wpisy));
+      if (!wynik.pliki[0].blad) {
         zapiszNazwe(dziennik_w_toku.sciezka, sciezka);
         dziennik_w_toku.nazwy = m[0]->nazwy;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         dziennik_w_toku.jest = 1;
       } else {
-        wynik.pliki[0].blad = ostatniBlad();
         odmowa = 0;
       }
     }
   }
   for (std::size_t i = 0; i < m.size() && odmowa == numery.size(); ++i) {
-    errno = 0;
     wynik.pliki[i].blad = umiesc(*m[i]);
-    if (wynik.pliki[i].blad != 0) {
+    if (wynik.pliki[i].blad) {
       odmowa = i;
     }
   }
@@ -397,9 +398,8 @@ Wynik podmienRazem(std::span<const int> numery) {
       continue;
     }
     utrwalone.push_back(katalog);
-    errno = 0;
-    if (!m[i]->nazwy->utrwalKatalog(cel)) {
-      wynik.pliki[i].blad = ostatniBlad();
+    wynik.pliki[i].blad = m[i]->nazwy->utrwalKatalog(cel);
+    if (wynik.pliki[i].blad) {
       odmowa = i;
     }
   }
@@ -422,7 +422,7 @@ Wynik podmienRazem(std::span<const int> numery) {
     }
     // What could be put back, as far as it goes; a failure here is not trusted either way.
     for (std::size_t i = 0; i < m.size(); ++i) {
-      m[i]->nazwy->utrwalKatalog(cele[i].c_str());
+      static_cast<void>(m[i]->nazwy->utrwalKatalog(cele[i].c_str()));
     }
     // Taken back: the result says where each file is, and the record has no more to do.
     // Should it stay, the next run finds no new file in place and takes it away.
@@ -438,19 +438,17 @@ Wynik podmienRazem(std::span<const int> numery) {
       miejsce->zatwierdzony = 1;
     }
     const std::string sciezka = dziennik_w_toku.jest != 0 ? dziennik_w_toku.sciezka.data() : "";
-    errno = 0;
-    if (!usunDziennik()) {
+    wynik.blad_dziennika = usunDziennik();
+    if (wynik.blad_dziennika) {
       wynik.dziennik = sciezka;
-      wynik.blad_dziennika = ostatniBlad();
     }
   }
   wynik.zrobiona = true;
   for (std::size_t i = 0; i < m.size(); ++i) {
     const BezPrzerwania krok;
-    errno = 0;
-    if (!dokoncz(*m[i])) {
+    wynik.pliki[i].blad_pozostalosci = dokoncz(*m[i]);
+    if (wynik.pliki[i].blad_pozostalosci) {
       wynik.pliki[i].pozostalosc = m[i]->kopia.data();
-      wynik.pliki[i].blad_pozostalosci = ostatniBlad();
     }
   }
   return wynik;
@@ -459,39 +457,42 @@ Wynik podmienRazem(std::span<const int> numery) {
 WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
   WynikPrzerwanej wynik;
   wynik.dziennik = dziennik(cel);
-  const auto odmowa = [&](int kod, std::string powod) {
+  const auto odmowa = [&](const Blad& blad, std::string powod) {
     wynik.stan = Przerwana::odmowa;
-    wynik.blad = kod;
+    wynik.blad = blad;
     wynik.powod = std::move(powod);
     return wynik;
   };
-  errno = 0;
-  if (!n.istnieje(wynik.dziennik.c_str())) {
-    return errno != 0 ? odmowa(errno, {}) : wynik;
+  const ZBledem<bool> jest = n.istnieje(wynik.dziennik.c_str());
+  if (jest.blad) {
+    return odmowa(jest.blad, {});
   }
-  std::string tekst;
-  errno = 0;
-  if (!n.odczytaj(wynik.dziennik.c_str(), tekst)) {
-    return odmowa(ostatniBlad(), {});
+  if (!jest.wartosc) {
+    return wynik;
+  }
+  const ZBledem<std::string> tekst = n.odczytaj(wynik.dziennik.c_str());
+  if (tekst.blad) {
+    return odmowa(tekst.blad, {});
   }
   std::vector<WpisDziennika> wpisy;
-  if (!czytajDziennik(tekst, wpisy)) {
-    return odmowa(0, "zapis podmiany jest nieczytelny");
+  if (!czytajDziennik(tekst.wartosc, wpisy)) {
+    return odmowa({}, "zapis podmiany jest nieczytelny");
   }
   // Where each new file is: at its target, still at its temporary name, or nowhere.
   enum class Gdzie { na_miejscu, czeka, brak };
   std::vector<Gdzie> gdzie;
   std::vector<bool> pod_tymczasowa;  // a file is at the temporary name
   for (const WpisDziennika& w : wpisy) {
-    errno = 0;
-    const std::string w_celu = n.tozsamosc(w.cel.c_str());
-    if (w_celu.empty() && errno != 0) {
-      return odmowa(errno, {});
+    const ZBledem<std::string> cel_teraz = n.tozsamosc(w.cel.c_str());
+    if (cel_teraz.blad) {
+      return odmowa(cel_teraz.blad, {});
     }
-    const std::string w_tymczasowym = n.tozsamosc(w.tymczasowy.c_str());
-    if (w_tymczasowym.empty() && errno != 0) {
-      return odmowa(errno, {});
+    const ZBledem<std::string> tymczasowy_teraz = n.tozsamosc(w.tymczasowy.c_str());
+    if (tymczasowy_teraz.blad) {
+      return odmowa(tymczasowy_teraz.blad, {});
     }
+    const std::string& w_celu = cel_teraz.wartosc;
+    const std::string& w_tymczasowym = tymczasowy_teraz.wartosc;
     pod_tymczasowa.push_back(!w_tymczasowym.empty());
     gdzie.push_back(w_celu == w.nowy          ? Gdzie::na_miejscu
                     : w_tymczasowym == w.nowy ? Gdzie::czeka
@@ -499,35 +500,38 @@ WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
   }
   const auto ile = [&](Gdzie g) { return std::count(gdzie.begin(), gdzie.end(), g); };
   // Moves every file found `g` from its temporary name to its target, then flushes the
-  // targets' folders; false at the first call that fails.
+  // targets' folders; what failed, at the first call that fails.
   const auto przeniesIUtrwal = [&](Gdzie g) {
     for (std::size_t i = 0; i < wpisy.size(); ++i) {
-      if (gdzie[i] == g && !n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
-        return false;
+      if (gdzie[i] != g) {
+        continue;
+      }
+      if (const Blad blad = n.przenies(wpisy[i].tymczasowy.c_str(), wpisy[i].cel.c_str())) {
+        return blad;
       }
     }
     for (const WpisDziennika& w : wpisy) {
-      if (!n.utrwalKatalog(w.cel.c_str())) {
-        return false;
+      if (const Blad blad = n.utrwalKatalog(w.cel.c_str())) {
+        return blad;
       }
     }
-    return true;
+    return Blad();
   };
   if (ile(Gdzie::na_miejscu) == static_cast<std::ptrdiff_t>(wpisy.size()) &&
       std::none_of(pod_tymczasowa.begin(), pod_tymczasowa.end(), [](bool b) { return b; })) {
     // It had finished; only the record was left.
-    wynik.stan = n.usun(wynik.dziennik.c_str()) ? Przerwana::zbedna : Przerwana::dokonczona;
+    wynik.stan = n.usun(wynik.dziennik.c_str()) ? Przerwana::dokonczona : Przerwana::zbedna;
     return wynik;
   }
   if (ile(Gdzie::brak) == 0) {
     // Every new file is there: the replacement is carried out.
-    if (!przeniesIUtrwal(Gdzie::czeka)) {
-      return odmowa(ostatniBlad(), {});
+    if (const Blad blad = przeniesIUtrwal(Gdzie::czeka)) {
+      return odmowa(blad, {});
     }
     // An earlier file that a swap left at the temporary name goes, as a finished replacement's.
     for (std::size_t i = 0; i < wpisy.size(); ++i) {
       if (gdzie[i] == Gdzie::na_miejscu && pod_tymczasowa[i]) {
-        n.usun(wpisy[i].tymczasowy.c_str());
+        static_cast<void>(n.usun(wpisy[i].tymczasowy.c_str()));
       }
     }
     wynik.stan = Przerwana::dokonczona;
@@ -536,22 +540,22 @@ WynikPrzerwanej dokonczPrzerwana(const std::string& cel, NazwyPlikow& n) {
     // temporary name. Where one cannot, nothing is touched.
     for (std::size_t i = 0; i < wpisy.size(); ++i) {
       if (gdzie[i] == Gdzie::na_miejscu && !pod_tymczasowa[i]) {
-        return odmowa(0, "nie ma nowego pliku " + wpisy[i].tymczasowy +
-                             " ani wczesniejszej tresci pliku " + wpisy[i].cel);
+        return odmowa({}, "nie ma nowego pliku " + wpisy[i].tymczasowy +
+                              " ani wczesniejszej tresci pliku " + wpisy[i].cel);
       }
     }
-    if (!przeniesIUtrwal(Gdzie::na_miejscu)) {
-      return odmowa(ostatniBlad(), {});
+    if (const Blad blad = przeniesIUtrwal(Gdzie::na_miejscu)) {
+      return odmowa(blad, {});
     }
     for (std::size_t i = 0; i < wpisy.size(); ++i) {
       if (gdzie[i] == Gdzie::czeka) {
-        n.usun(wpisy[i].tymczasowy.c_str());
+        static_cast<void>(n.usun(wpisy[i].tymczasowy.c_str()));
       }
     }
     wynik.stan = Przerwana::cofnieta;
   }
   // Done: the record goes. Should it stay after all, the next run finds the files in place.
-  n.usun(wynik.dziennik.c_str());
+  static_cast<void>(n.usun(wynik.dziennik.c_str()));
   return wynik;
 }
 
@@ -561,7 +565,7 @@ void przerwijZapis() noexcept {
   system::zatrzymajKroki();
   for (Miejsce& m : miejsca) {
     if (m.zatwierdzony != 0) {
-      dokoncz(m);
+      static_cast<void>(dokoncz(m));
     } else {
       cofnij(m);
     }

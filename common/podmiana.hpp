@@ -12,28 +12,29 @@
 #include <string_view>
 #include <vector>
 
+#include "common/blad.hpp"
+
 namespace zgniotek {
 
 // The calls on names that a replacement makes, as the system layer's of the same names
-// (common/system.hpp) make them: nazwySystemu(), or a test's. Those a signal handler makes
-// are noexcept.
+// (common/system.hpp) make them, each returning what failed: nazwySystemu(), or a test's.
+// Those a signal handler makes are noexcept.
 class NazwyPlikow {
  public:
-  virtual bool istnieje(const char* nazwa) = 0;
-  virtual bool zamien(const char* a, const char* b) noexcept = 0;
-  virtual bool przenies(const char* z, const char* na) noexcept = 0;
-  virtual bool usun(const char* nazwa) noexcept = 0;
-  virtual bool utworzPusty(std::string& wzor) = 0;
-  virtual bool utrwalKatalog(const char* sciezka) = 0;
+  virtual ZBledem<bool> istnieje(const char* nazwa) = 0;
+  virtual Blad zamien(const char* a, const char* b) noexcept = 0;
+  virtual Blad przenies(const char* z, const char* na) noexcept = 0;
+  virtual Blad usun(const char* nazwa) noexcept = 0;
+  virtual Blad utworzPusty(std::string& wzor) = 0;
+  virtual Blad utrwalKatalog(const char* sciezka) = 0;
   // What tells the file under `nazwa` (links not followed) from every other, which a rename
-  // keeps: empty, with errno 0, where nothing is there, or with errno set where it cannot
-  // be told.
-  virtual std::string tozsamosc(const char* nazwa) = 0;
+  // keeps: empty where nothing is there.
+  virtual ZBledem<std::string> tozsamosc(const char* nazwa) = 0;
   // Makes `nazwa` hold `tresc` in one step, on the disk with its directory: a file beside
-  // it, flushed, then renamed over it. False with errno; `nazwa` is then as it was.
-  virtual bool zapiszTrwale(const char* nazwa, std::string_view tresc) = 0;
-  // The whole text of the small file `nazwa`; false with errno (ENOENT where it is not there).
-  virtual bool odczytaj(const char* nazwa, std::string& tresc) = 0;
+  // it, flushed, then renamed over it. Where that fails, `nazwa` is as it was.
+  virtual Blad zapiszTrwale(const char* nazwa, std::string_view tresc) = 0;
+  // The whole text of the small file `nazwa` (a failure with ENOENT where it is not there).
+  virtual ZBledem<std::string> odczytaj(const char* nazwa) = 0;
 
  protected:
   NazwyPlikow() = default;
@@ -63,12 +64,12 @@ enum class Cofniecie {
 
 // What the replacement did with one file.
 struct WynikPliku {
-  int blad = 0;  // the errno of the step that refused the replacement, at this file
+  Blad blad;  // the step that refused the replacement, at this file
   Cofniecie cofniecie = Cofniecie::cofniete;
   // Where the target's earlier file is, when it is not where it was (a refused replacement)
   // or not removed (a finished one, whose `blad_pozostalosci` says why); empty otherwise.
   std::string pozostalosc;
-  int blad_pozostalosci = 0;
+  Blad blad_pozostalosci;
 };
 
 // What the replacement of a set did, file by file in the set's order.
@@ -79,7 +80,7 @@ struct Wynik {
   // The record of a finished replacement where it could not be removed, and why; it does no
   // harm there, and the next run removes it.
   std::string dziennik;
-  int blad_dziennika = 0;
+  Blad blad_dziennika;
 };
 
 // The first free slot, -1 where all are taken. Called with the ending signals held
@@ -119,7 +120,7 @@ enum class Przerwana {
 struct WynikPrzerwanej {
   Przerwana stan = Przerwana::brak;
   std::string dziennik;  // the record's path
-  int blad = 0;          // the errno where the record could not be read or carried out
+  Blad blad;             // where the record could not be read or carried out
   std::string powod;     // for odmowa, what stands in the way, in words of the record
 };
 

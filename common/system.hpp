@@ -1,7 +1,8 @@
 // The calls of the operating system that the program makes: for the file objects, the
 // threads, the console and the directory's lock, one file per system (system_posix.cpp,
-// system_windows.cpp). Each returns false, or nullptr, with errno set, on
-// failure. The ones a signal handler calls say so.
+// system_windows.cpp). A call that can fail returns what failed (a Blad, empty where nothing
+// did) with its result; errno is left as the system leaves it. The ones a signal handler
+// calls say so.
 #pragma once
 
 #include <array>
@@ -16,17 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/blad.hpp"
+
 namespace zgniotek::system {
 
 #ifndef _WIN32
 // The signals that end the program, which wait while a replacement takes a step.
 inline constexpr std::array<int, 5> kSygnalyKonca{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 #endif
-
-// The errno left by a failed call, or EIO where the call left none.
-inline int ostatniBlad() {
-  return errno != 0 ? errno : EIO;
-}
 
 // Bytes of a page (4096). The kernel copies a read or a write several times slower where the
 // buffer's place in a page differs by a few bytes from that of the file offset it serves.
@@ -53,9 +51,19 @@ inline constexpr bool kKonceLiniiCrLf = true;
 inline constexpr bool kKonceLiniiCrLf = false;
 #endif
 
-// Opens `nazwa` for reading so that every byte comes, 0x1A too, which a text stream on
-// Windows ends its read at: there as bytes (binary), elsewhere as a text stream.
-std::FILE* otworzKazdyBajt(const char* nazwa);
+// Opens `nazwa` for reading as a text stream; with `kazdy_bajt` so that every byte comes,
+// 0x1A too, which a text stream on Windows ends its read at: there as bytes (binary).
+ZBledem<std::FILE*> otworzDoOdczytu(const char* nazwa, bool kazdy_bajt);
+
+// Up to `ile` bytes from the stream's place, until all are read or the file ends; how many,
+// with what failed where a read did (the bytes before it counted).
+ZBledem<std::size_t> czytaj(std::FILE* plik, char* dokad, std::size_t ile);
+
+// Hands what the stream still holds to the system.
+Blad oproznij(std::FILE* plik);
+
+// Closes the stream, its last bytes written first; closed whatever fails.
+Blad zamknij(std::FILE* plik);
 
 // Whether `nazwa`, links followed, is a directory.
 bool jestKatalogiem(const char* nazwa);
@@ -79,23 +87,23 @@ struct StanPliku {
   bool operator==(const StanPliku&) const = default;
 };
 
-// The state of the open file; false when the system cannot say.
-bool stanPliku(std::FILE* plik, StanPliku& stan);
+// The state of the open file, or why the system cannot say.
+ZBledem<StanPliku> stanPliku(std::FILE* plik);
 
-// Whether a file or a link is there under `nazwa`, links not followed. False with errno 0
-// when there is nothing; false with another errno when it cannot tell.
-bool istnieje(const char* nazwa);
+// Whether a file or a link is there under `nazwa`, links not followed; with what failed
+// where the system cannot tell.
+ZBledem<bool> istnieje(const char* nazwa);
 
 // The file that writing to `nazwa` would write to: `nazwa` itself, or where its symbolic
 // links lead to a regular file or to nothing (a dangling link, whose target is then made).
 // A link is followed only where the system would follow it when the name is opened for
-// writing; a refusal is returned as that open's errno. Links to anything else (a device, a
-// pipe) are not followed: the name itself is replaced. 0 when all is well.
-int sciezkaZapisu(const char* nazwa, std::string& cel);
+// writing; a refusal is returned as that open's failure. Links to anything else (a device, a
+// pipe) are not followed: the name itself is replaced.
+ZBledem<std::string> sciezkaZapisu(const char* nazwa);
 
 // Creates a new, empty file named after `wzor` (which ends in XXXXXX), readable and writable
 // by its owner alone, and opens it for writing as a text stream.
-std::FILE* utworzTymczasowy(std::string& wzor);
+ZBledem<std::FILE*> utworzTymczasowy(std::string& wzor);
 
 // The permissions that a file replacing `cel` takes: those of the regular file there, or what
 // a new file would get under the umask. 0 where the system has no such permissions.
@@ -104,34 +112,38 @@ unsigned uprawnieniaDla(const char* cel);
 // Gives the open file the permissions `tryb` (from uprawnieniaDla()). Called after its last
 // write: Linux clears the set-group-ID bit of a group-executable file when a user without the
 // right to set it writes to the file.
-bool nadajUprawnienia(std::FILE* plik, unsigned tryb);
+Blad nadajUprawnienia(std::FILE* plik, unsigned tryb);
 
 // Creates a new, empty file named after `wzor` (which ends in XXXXXX) and closes it.
-bool utworzPusty(std::string& wzor);
+Blad utworzPusty(std::string& wzor);
 
 // Swaps the files under the two names in one step. Where the system or the file system
-// cannot, false with errno ENOSYS or EINVAL.
-bool zamien(const char* a, const char* b) noexcept;
+// cannot, a failure with the code ENOSYS or EINVAL (bezZamiany()).
+Blad zamien(const char* a, const char* b) noexcept;
+
+// Whether `blad`, of zamien(), says only that the names cannot be swapped here.
+inline bool bezZamiany(const Blad& blad) {
+  return blad.kod() == ENOSYS || blad.kod() == EINVAL;
+}
 
 // Renames `z` to `na`, replacing a file there. Safe in a signal handler.
-bool przenies(const char* z, const char* na) noexcept;
+Blad przenies(const char* z, const char* na) noexcept;
 
 // Removes the file `nazwa`. Safe in a signal handler.
-bool usun(const char* nazwa) noexcept;
+Blad usun(const char* nazwa) noexcept;
 
 // Claims disk space for the bytes `od` to `od + ile` of the file, past its end, without
-// changing its length; false where the system refuses or cannot, and on a file system in
+// changing its length; a failure where the system refuses or cannot, and on a file system in
 // memory (tmpfs, ramfs), where a claim only fills pages with zeros that the writes then fill
 // again: 4.5 ms for the first 16 MiB, more than a whole small run.
-bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
+Blad przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 
 // Gives back what the file holds past `dlugosc` bytes.
 void obetnij(std::FILE* plik, std::uint64_t dlugosc);
 
 // Writes all the bytes of `pierwsze`, then of `drugie`, at the stream's place, in one call
-// where the system has one for both, so that the kernel lays them out as one write; false
-// with errno set on failure.
-bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie);
+// where the system has one for both, so that the kernel lays them out as one write.
+Blad zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie);
 
 // Starts the writing of the file's bytes `od` to `od + ile` to the disk, without waiting for
 // it; nothing where the system has no such call.
@@ -139,11 +151,11 @@ void zacznijZapis(std::FILE* plik, std::uint64_t od, std::uint64_t ile);
 
 // Waits until the file's bytes, and what reading them back needs, are on the disk. A failure
 // is final: the bytes may be lost even if a second call succeeds.
-bool utrwal(std::FILE* plik);
+Blad utrwal(std::FILE* plik);
 
 // Waits until the names in the directory that holds `sciezka` (a file's path) are on the
-// disk as they are now. True where the system makes names durable by itself.
-bool utrwalKatalog(const char* sciezka);
+// disk as they are now. Nothing fails where the system makes names durable by itself.
+Blad utrwalKatalog(const char* sciezka);
 
 // Takes the stream's own buffer away where its reads and writes pass the bytes unchanged:
 // the file objects read and write large blocks, which then reach the system as they are.
@@ -161,9 +173,9 @@ std::uint64_t zaZnakiemKonca(const char* nazwa, std::uint64_t dane);
 bool czytaWszedzie(const StanPliku& stan);
 
 // Reads up to `ile` bytes of the file from the offset `od`, without moving the stream,
-// until all are read or the file ends; returns how many, with `blad` set to the errno of
-// a failed read.
-std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile, int& blad);
+// until all are read or the file ends; how many, with what failed where a read did (the
+// bytes before it counted).
+ZBledem<std::size_t> czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile);
 
 // Whether the console's error stream is a terminal.
 bool bledyNaTerminalu();
@@ -270,17 +282,17 @@ class BlokadaKatalogow {
   BlokadaKatalogow(const BlokadaKatalogow&) = delete;
   BlokadaKatalogow& operator=(const BlokadaKatalogow&) = delete;
 
-  // The errno of the first directory that could not be opened for the lock and for its
-  // flush (one this user may enter but not read), or whose lock could not be taken, and the
-  // index in `sciezki` of the file it holds; 0 when all could.
-  int blad() const { return blad_; }
+  // What failed for the first directory that could not be opened for the lock and for its
+  // flush (one this user may enter but not read), and the index in `sciezki` of the file it
+  // holds; nothing when all could.
+  const Blad& blad() const { return blad_; }
   std::size_t ktory() const { return ktory_; }
 
   // Takes the lock on every directory, one after another in their order, waiting for each;
-  // false with errno, and ktory() naming the directory, where one cannot be taken. Held until
+  // what failed, with ktory() naming the directory, where one cannot be taken. Held until
   // odblokuj() or the end. Before it waits for another run's lock on a directory, it calls
   // `przed_czekaniem` with the index in `sciezki` of a file that directory holds.
-  bool zablokuj(Rodzaj rodzaj, const std::function<void(std::size_t)>& przed_czekaniem = {});
+  Blad zablokuj(Rodzaj rodzaj, const std::function<void(std::size_t)>& przed_czekaniem = {});
   void odblokuj() noexcept;
 
   // Whether the directories of the files at `sciezki` are, as they are now, exactly those
@@ -292,7 +304,7 @@ class BlokadaKatalogow {
   std::vector<std::size_t> pliki_;       // for each, the index of the first file in its directory
   std::vector<std::string> tozsamosci_;  // what tells each directory from every other
   std::size_t zablokowane_ = 0;          // how many of them are locked
-  int blad_ = 0;
+  Blad blad_;
   std::size_t ktory_ = 0;
 };
 
@@ -306,9 +318,10 @@ class KatalogPliku {
   KatalogPliku(const KatalogPliku&) = delete;
   KatalogPliku& operator=(const KatalogPliku&) = delete;
 
-  // Removes the file named `nazwa` (no slash) in it, where it is still there; true where it
-  // is gone or the system keeps no such handle (Windows, or a directory it cannot open).
-  bool usunJesliJest(const std::string& nazwa) const;
+  // Removes the file named `nazwa` (no slash) in it, where it is still there; nothing fails
+  // where it is gone or the system keeps no such handle (Windows, or a directory it cannot
+  // open).
+  Blad usunJesliJest(const std::string& nazwa) const;
 
 #ifndef _WIN32
  private:

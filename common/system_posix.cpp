@@ -87,8 +87,12 @@ std::string numerWezla(dev_t urzadzenie, ino_t wezel) {
 
 }  // namespace
 
-std::FILE* otworzKazdyBajt(const char* nazwa) {
-  return std::fopen(nazwa, "r");
+ZBledem<std::FILE*> otworzDoOdczytu(const char* nazwa, bool /*kazdy_bajt*/) {
+  std::FILE* const plik = std::fopen(nazwa, "r");
+  if (plik == nullptr) {
+    return {nullptr, Blad::poWywolaniu(Wywolanie::otwarcie)};
+  }
+  return {plik, {}};
 }
 
 bool jestKatalogiem(const char* nazwa) {
@@ -101,68 +105,73 @@ bool jestNiezwykly(const char* nazwa) {
   return stat(nazwa, &stan) == 0 && !S_ISREG(stan.st_mode) && !S_ISDIR(stan.st_mode);
 }
 
-bool stanPliku(std::FILE* plik, StanPliku& stan) {
+ZBledem<StanPliku> stanPliku(std::FILE* plik) {
   struct stat opis {};
   if (fstat(fileno(plik), &opis) != 0) {
-    return false;
+    return {{}, Blad::poWywolaniu(Wywolanie::stan)};
   }
-  stan = {static_cast<std::uint64_t>(opis.st_dev),
-          static_cast<std::uint64_t>(opis.st_ino),
-          S_ISREG(opis.st_mode),
-          static_cast<std::uint64_t>(opis.st_size),
-          opis.st_mtim.tv_sec,
-          opis.st_mtim.tv_nsec,
-          opis.st_ctim.tv_sec,
-          opis.st_ctim.tv_nsec};
-  return true;
+  const StanPliku stan{static_cast<std::uint64_t>(opis.st_dev),
+                       static_cast<std::uint64_t>(opis.st_ino),
+                       S_ISREG(opis.st_mode),
+                       static_cast<std::uint64_t>(opis.st_size),
+                       opis.st_mtim.tv_sec,
+                       opis.st_mtim.tv_nsec,
+                       opis.st_ctim.tv_sec,
+                       opis.st_ctim.tv_nsec};
+  return {stan, {}};
 }
 
-bool istnieje(const char* nazwa) {
+ZBledem<bool> istnieje(const char* nazwa) {
   struct stat stan;
-  errno = 0;
   if (lstat(nazwa, &stan) == 0) {
-    return true;
+    return {true, {}};
   }
   if (errno == ENOENT) {
-    errno = 0;
+    return {false, {}};
   }
-  return false;
+  return {false, Blad::poWywolaniu(Wywolanie::stan)};
 }
 
-int sciezkaZapisu(const char* nazwa, std::string& cel) {
-  cel = nazwa;
+ZBledem<std::string> sciezkaZapisu(const char* nazwa) {
+  ZBledem<std::string> wynik{nazwa, {}};
+  std::string& cel = wynik.wartosc;
+  const auto odmowa = [&wynik](Wywolanie wywolanie, int kod) {
+    wynik.blad = Blad::systemu(wywolanie, kod);
+    return wynik;
+  };
   struct stat stan;
   if (lstat(nazwa, &stan) != 0 || !S_ISLNK(stan.st_mode)) {
-    return 0;
+    return wynik;
   }
   // The system's own rules decide whether a link is followed (protected symlinks refuse
   // another user's link in a shared directory), for a dangling link as well.
   struct stat koniec;
   if (stat(nazwa, &koniec) == 0) {
     if (!S_ISREG(koniec.st_mode)) {
-      return 0;
+      return wynik;
     }
     // Writing through the link must be allowed too: opened for writing, not emptied.
     const int fd = open(nazwa, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      return errno;
+      return odmowa(Wywolanie::dowiazanie, errno);
     }
     close(fd);
   } else if (errno != ENOENT) {
-    return errno;  // a refused link, a loop of links, a directory that cannot be searched
+    // a refused link, a loop of links, a directory that cannot be searched
+    return odmowa(Wywolanie::dowiazanie, errno);
   }
   // Each link in turn, as the system goes through them.
   for (int skok = 0; lstat(cel.c_str(), &stan) == 0 && S_ISLNK(stan.st_mode); ++skok) {
     if (skok == kMaksDowiazan) {
-      return ELOOP;
+      return odmowa(Wywolanie::dowiazanie, ELOOP);
     }
     std::array<char, 4096> cel_linku{};
     const ssize_t dlugosc = readlink(cel.c_str(), cel_linku.data(), cel_linku.size());
     if (dlugosc < 0) {
-      return errno;
+      return odmowa(Wywolanie::dowiazanie, errno);
     }
     if (static_cast<std::size_t>(dlugosc) == cel_linku.size()) {
-      return ENAMETOOLONG;
+      return odmowa(Wywolanie::dowiazanie, ENAMETOOLONG);
     }
     std::string dalej(cel_linku.data(), static_cast<std::size_t>(dlugosc));
     if (!dalej.starts_with('/')) {
@@ -170,7 +179,7 @@ int sciezkaZapisu(const char* nazwa, std::string& cel) {
     }
     cel = skroc(dalej);
   }
-  return 0;
+  return wynik;
 }
 
 // The permissions of the regular file it replaces, or what creating it anew would give under
@@ -184,68 +193,84 @@ unsigned uprawnieniaDla(const char* cel) {
   return 0666 & ~kMaskaProcesu;
 }
 
-bool nadajUprawnienia(std::FILE* plik, unsigned tryb) {
-  return fchmod(fileno(plik), static_cast<mode_t>(tryb)) == 0;
+Blad nadajUprawnienia(std::FILE* plik, unsigned tryb) {
+  if (fchmod(fileno(plik), static_cast<mode_t>(tryb)) != 0) {
+    return Blad::poWywolaniu(Wywolanie::uprawnienia);
+  }
+  return {};
 }
 
-std::FILE* utworzTymczasowy(std::string& wzor) {
+ZBledem<std::FILE*> utworzTymczasowy(std::string& wzor) {
   const int fd = mkstemp(wzor.data());
   if (fd < 0) {
-    return nullptr;
+    return {nullptr, Blad::poWywolaniu(Wywolanie::tworzenie)};
   }
   std::FILE* plik = fdopen(fd, "w");
   if (plik == nullptr) {
-    const int kod = errno;
+    const Blad blad = Blad::poWywolaniu(Wywolanie::tworzenie);
     close(fd);
     unlink(wzor.c_str());
-    errno = kod;
+    return {nullptr, blad};
   }
-  return plik;
+  return {plik, {}};
 }
 
-bool utworzPusty(std::string& wzor) {
+Blad utworzPusty(std::string& wzor) {
   const int fd = mkstemp(wzor.data());
-  return fd >= 0 && close(fd) == 0;
+  if (fd < 0 || close(fd) != 0) {
+    return Blad::poWywolaniu(Wywolanie::tworzenie);
+  }
+  return {};
 }
 
-bool zamien(const char* a, const char* b) noexcept {
+Blad zamien(const char* a, const char* b) noexcept {
 #ifdef RENAME_EXCHANGE
-  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0;
+  if (renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) != 0) {
+    return Blad::poWywolaniu(Wywolanie::zamiana);
+  }
+  return {};
 #else
   static_cast<void>(a);
   static_cast<void>(b);
-  errno = ENOSYS;
-  return false;
+  return Blad::systemu(Wywolanie::zamiana, ENOSYS);
 #endif
 }
 
-bool przenies(const char* z, const char* na) noexcept {
-  return rename(z, na) == 0;
+Blad przenies(const char* z, const char* na) noexcept {
+  if (rename(z, na) != 0) {
+    return Blad::poWywolaniu(Wywolanie::przeniesienie);
+  }
+  return {};
 }
 
-bool usun(const char* nazwa) noexcept {
-  return unlink(nazwa) == 0;
+Blad usun(const char* nazwa) noexcept {
+  if (unlink(nazwa) != 0) {
+    return Blad::poWywolaniu(Wywolanie::usuniecie);
+  }
+  return {};
 }
 
-bool przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
+Blad przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
 #ifdef __linux__
   struct statfs system_plikow {};
   if (fstatfs(fileno(plik), &system_plikow) == 0 &&
       (system_plikow.f_type == TMPFS_MAGIC || system_plikow.f_type == RAMFS_MAGIC)) {
-    errno = EOPNOTSUPP;
-    return false;
+    return Blad::systemu(Wywolanie::zapis, EOPNOTSUPP);
   }
-  return fallocate(fileno(plik), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(od),
-                   static_cast<off_t>(ile)) == 0;
+  if (fallocate(fileno(plik), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(od),
+                static_cast<off_t>(ile)) != 0) {
+    return Blad::poWywolaniu(Wywolanie::zapis);
+  }
+  return {};
 #else
   static_cast<void>(plik);
   static_cast<void>(od);
   static_cast<void>(ile);
-  return false;
+  return Blad::systemu(Wywolanie::zapis, EOPNOTSUPP);
 #endif
 }
 
-bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) {
+Blad zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) {
   // The stream has no buffer of its own (bezBufora()), so its descriptor takes the bytes.
   std::array<iovec, 2> czesci{iovec{const_cast<char*>(pierwsze.data()), pierwsze.size()},
                               iovec{const_cast<char*>(drugie.data()), drugie.size()}};
@@ -260,11 +285,12 @@ bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie)
     if (zapisane < 0 && errno == EINTR) {
       continue;
     }
-    if (zapisane <= 0) {
-      if (zapisane == 0) {
-        errno = EIO;  // a regular file takes at least a byte or says why not
-      }
-      return false;
+    if (zapisane < 0) {
+      return Blad::poWywolaniu(Wywolanie::zapis);
+    }
+    if (zapisane == 0) {
+      // A regular file takes at least a byte or says why not.
+      return Blad::programu(Wywolanie::zapis, Odmowa::bez_kodu);
     }
     // A short write goes on from where it stopped.
     zostalo -= static_cast<std::size_t>(zapisane);
@@ -276,7 +302,7 @@ bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie)
       od += czesci[od].iov_len == 0 ? 1U : 0U;
     }
   }
-  return true;
+  return {};
 }
 
 void obetnij(std::FILE* plik, std::uint64_t dlugosc) {
@@ -294,22 +320,23 @@ void zacznijZapis(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
 #endif
 }
 
-bool utrwal(std::FILE* plik) {
+Blad utrwal(std::FILE* plik) {
   // Not tried again on EINTR: a failed flush may have dropped the pages it could not write.
-  return fdatasync(fileno(plik)) == 0;
+  if (fdatasync(fileno(plik)) != 0) {
+    return Blad::poWywolaniu(Wywolanie::utrwalenie);
+  }
+  return {};
 }
 
-bool utrwalKatalog(const char* sciezka) {
+Blad utrwalKatalog(const char* sciezka) {
   const std::string katalog = katalogZ(sciezka);
   const int fd = open(sciezkaKatalogu(katalog), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    return false;
+    return Blad::poWywolaniu(Wywolanie::katalog);
   }
-  const bool utrwalony = fsync(fd) == 0;
-  const int kod = errno;
+  const Blad blad = fsync(fd) == 0 ? Blad() : Blad::poWywolaniu(Wywolanie::katalog);
   close(fd);
-  errno = kod;
-  return utrwalony;
+  return blad;
 }
 
 BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
@@ -320,13 +347,13 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
     std::size_t plik;  // the first file in it
   };
   std::vector<Katalog> katalogi;
-  for (std::size_t i = 0; i < sciezki.size() && blad_ == 0; ++i) {
+  for (std::size_t i = 0; i < sciezki.size() && !blad_; ++i) {
     const std::string katalog = katalogZ(sciezki[i]);
     // Read access: flock() and fsync() take no descriptor opened only to find the directory.
     const int fd = open(sciezkaKatalogu(katalog), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat stan {};
     if (fd < 0 || fstat(fd, &stan) != 0) {
-      blad_ = ostatniBlad();
+      blad_ = Blad::poWywolaniu(Wywolanie::katalog);
       ktory_ = i;
       if (fd >= 0) {
         close(fd);
@@ -377,7 +404,7 @@ BlokadaKatalogow::~BlokadaKatalogow() {
   }
 }
 
-bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj,
+Blad BlokadaKatalogow::zablokuj(Rodzaj rodzaj,
                                 const std::function<void(std::size_t)>& przed_czekaniem) {
   const int tryb = rodzaj == Rodzaj::wspolna ? LOCK_SH : LOCK_EX;
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
@@ -392,14 +419,13 @@ bool BlokadaKatalogow::zablokuj(Rodzaj rodzaj,
       } while (wynik != 0 && errno == EINTR);
     }
     if (wynik != 0) {
-      const int kod = errno;
+      const Blad blad = Blad::poWywolaniu(Wywolanie::blokada);
       ktory_ = pliki_[zablokowane_];
       odblokuj();
-      errno = kod;
-      return false;
+      return blad;
     }
   }
-  return true;
+  return {};
 }
 
 void BlokadaKatalogow::odblokuj() noexcept {
@@ -424,16 +450,19 @@ KatalogPliku::~KatalogPliku() {
   }
 }
 
-bool KatalogPliku::usunJesliJest(const std::string& nazwa) const {
+Blad KatalogPliku::usunJesliJest(const std::string& nazwa) const {
   if (uchwyt_ < 0) {
-    return true;
+    return {};
   }
   struct stat stan {};
   const int fd = uchwyt_;
   if (fstatat(fd, nazwa.c_str(), &stan, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT;
+    return errno == ENOENT ? Blad() : Blad::poWywolaniu(Wywolanie::stan);
   }
-  return unlinkat(fd, nazwa.c_str(), 0) == 0;
+  if (unlinkat(fd, nazwa.c_str(), 0) != 0) {
+    return Blad::poWywolaniu(Wywolanie::usuniecie);
+  }
+  return {};
 }
 
 std::string tozsamoscPliku(const std::string& sciezka, bool za_dowiazaniem) {
@@ -496,8 +525,9 @@ bool czytaWszedzie(const StanPliku& stan) {
   return stan.zwykly;
 }
 
-std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile, int& blad) {
-  std::size_t przeczytane = 0;
+ZBledem<std::size_t> czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t ile) {
+  ZBledem<std::size_t> wynik{0, {}};
+  std::size_t& przeczytane = wynik.wartosc;
   while (przeczytane < ile) {
     const ssize_t n = pread(fileno(plik), dokad + przeczytane, ile - przeczytane,
                             static_cast<off_t>(od + przeczytane));
@@ -505,14 +535,14 @@ std::size_t czytajOd(std::FILE* plik, std::uint64_t od, char* dokad, std::size_t
       continue;
     }
     if (n < 0) {
-      blad = errno;
+      wynik.blad = Blad::poWywolaniu(Wywolanie::odczyt);
     }
     if (n <= 0) {
       break;
     }
     przeczytane += static_cast<std::size_t>(n);
   }
-  return przeczytane;
+  return wynik;
 }
 
 bool bledyNaTerminalu() {

@@ -51,34 +51,43 @@ int bladWindows() {
   }
 }
 
+// The last failed call of the Windows API, `wywolanie`.
+Blad poWindows(Wywolanie wywolanie) {
+  return Blad::systemu(wywolanie, bladWindows());
+}
+
 // A new file under a fresh name made from `wzor`, open for writing; others may remove it
 // while it is open (the console's handler does), and it is gone once its handle closes.
-HANDLE utworzNowy(std::string& wzor) {
+ZBledem<HANDLE> utworzNowy(std::string& wzor) {
   const std::string poczatek = wzor;
+  Blad blad = Blad::systemu(Wywolanie::tworzenie, EEXIST);
   for (int proba = 0; proba < kProbNazwy; ++proba) {
     wzor = poczatek;
     if (_mktemp_s(wzor.data(), wzor.size() + 1) != 0) {
-      errno = EINVAL;
-      return INVALID_HANDLE_VALUE;
+      return {INVALID_HANDLE_VALUE, Blad::systemu(Wywolanie::tworzenie, EINVAL)};
     }
     const HANDLE uchwyt = CreateFileA(wzor.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (uchwyt != INVALID_HANDLE_VALUE) {
-      return uchwyt;
+      return {uchwyt, {}};
     }
-    errno = bladWindows();
-    if (errno != EEXIST) {
-      return INVALID_HANDLE_VALUE;
+    blad = poWindows(Wywolanie::tworzenie);
+    if (blad.kod() != EEXIST) {
+      break;
     }
   }
-  return INVALID_HANDLE_VALUE;
+  return {INVALID_HANDLE_VALUE, blad};
 }
 
 }  // namespace
 
-std::FILE* otworzKazdyBajt(const char* nazwa) {
-  return std::fopen(nazwa, "rb");
+ZBledem<std::FILE*> otworzDoOdczytu(const char* nazwa, bool kazdy_bajt) {
+  std::FILE* const plik = std::fopen(nazwa, kazdy_bajt ? "rb" : "r");
+  if (plik == nullptr) {
+    return {nullptr, Blad::poWywolaniu(Wywolanie::otwarcie)};
+  }
+  return {plik, {}};
 }
 
 bool jestKatalogiem(const char* nazwa) {
@@ -92,140 +101,146 @@ bool jestNiezwykly(const char* nazwa) {
          (stan.st_mode & _S_IFDIR) == 0;
 }
 
-bool stanPliku(std::FILE* plik, StanPliku& stan) {
+ZBledem<StanPliku> stanPliku(std::FILE* plik) {
   struct _stat64 opis {};
   if (_fstat64(_fileno(plik), &opis) != 0) {
-    return false;
+    return {{}, Blad::poWywolaniu(Wywolanie::stan)};
   }
   // No inode here; the times are whole seconds.
-  stan = {static_cast<std::uint64_t>(opis.st_dev),  0,
-          (opis.st_mode & _S_IFMT) == _S_IFREG,     static_cast<std::uint64_t>(opis.st_size),
-          static_cast<std::int64_t>(opis.st_mtime), 0,
-          static_cast<std::int64_t>(opis.st_ctime), 0};
-  return true;
+  const StanPliku stan{
+      static_cast<std::uint64_t>(opis.st_dev),  0,
+      (opis.st_mode & _S_IFMT) == _S_IFREG,     static_cast<std::uint64_t>(opis.st_size),
+      static_cast<std::int64_t>(opis.st_mtime), 0,
+      static_cast<std::int64_t>(opis.st_ctime), 0};
+  return {stan, {}};
 }
 
-bool istnieje(const char* nazwa) {
-  errno = 0;
+ZBledem<bool> istnieje(const char* nazwa) {
   if (GetFileAttributesA(nazwa) != INVALID_FILE_ATTRIBUTES) {
-    return true;
+    return {true, {}};
   }
-  const int kod = bladWindows();
-  errno = kod == ENOENT ? 0 : kod;
-  return false;
+  const Blad blad = poWindows(Wywolanie::stan);
+  if (blad.kod() == ENOENT) {
+    return {false, {}};
+  }
+  return {false, blad};
 }
 
-int sciezkaZapisu(const char* nazwa, std::string& cel) {
-  cel = nazwa;
-  return 0;
+ZBledem<std::string> sciezkaZapisu(const char* nazwa) {
+  return {nazwa, {}};
 }
 
 unsigned uprawnieniaDla(const char* /*cel*/) {
   return 0;
 }
 
-bool nadajUprawnienia(std::FILE* /*plik*/, unsigned /*tryb*/) {
-  return true;
+Blad nadajUprawnienia(std::FILE* /*plik*/, unsigned /*tryb*/) {
+  return {};
 }
 
-std::FILE* utworzTymczasowy(std::string& wzor) {
-  const HANDLE uchwyt = utworzNowy(wzor);
-  if (uchwyt == INVALID_HANDLE_VALUE) {
-    return nullptr;
+ZBledem<std::FILE*> utworzTymczasowy(std::string& wzor) {
+  const ZBledem<HANDLE> nowy = utworzNowy(wzor);
+  if (nowy.blad) {
+    return {nullptr, nowy.blad};
   }
+  const HANDLE uchwyt = nowy.wartosc;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(uchwyt), _O_WRONLY | _O_TEXT);
   std::FILE* plik = fd < 0 ? nullptr : _fdopen(fd, "w");
   if (plik == nullptr) {
-    const int kod = ostatniBlad();
+    const Blad blad = Blad::poWywolaniu(Wywolanie::tworzenie);
     if (fd < 0) {
       CloseHandle(uchwyt);
     } else {
       _close(fd);
     }
     DeleteFileA(wzor.c_str());
-    errno = kod;
+    return {nullptr, blad};
   }
-  return plik;
+  return {plik, {}};
 }
 
-bool utworzPusty(std::string& wzor) {
-  const HANDLE uchwyt = utworzNowy(wzor);
-  return uchwyt != INVALID_HANDLE_VALUE && CloseHandle(uchwyt) != 0;
+Blad utworzPusty(std::string& wzor) {
+  const ZBledem<HANDLE> nowy = utworzNowy(wzor);
+  if (nowy.blad) {
+    return nowy.blad;
+  }
+  if (CloseHandle(nowy.wartosc) == 0) {
+    return poWindows(Wywolanie::tworzenie);
+  }
+  return {};
 }
 
-bool zamien(const char* /*a*/, const char* /*b*/) noexcept {
-  errno = ENOSYS;
-  return false;
+Blad zamien(const char* /*a*/, const char* /*b*/) noexcept {
+  return Blad::systemu(Wywolanie::zamiana, ENOSYS);
 }
 
-bool przenies(const char* z, const char* na) noexcept {
+Blad przenies(const char* z, const char* na) noexcept {
   // Write-through: the move is on the disk when it returns.
   if (MoveFileExA(z, na, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-    return true;
+    return {};
   }
-  errno = bladWindows();
-  return false;
+  return poWindows(Wywolanie::przeniesienie);
 }
 
-bool usun(const char* nazwa) noexcept {
+Blad usun(const char* nazwa) noexcept {
   if (DeleteFileA(nazwa) != 0) {
-    return true;
+    return {};
   }
-  errno = bladWindows();
-  return false;
+  return poWindows(Wywolanie::usuniecie);
 }
 
-bool przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {
-  return false;
+Blad przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {
+  return Blad::systemu(Wywolanie::zapis, ENOSYS);
 }
 
 void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}
 
-bool zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) {
+Blad zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) {
   // The text stream turns each line feed into a carriage return and a line feed on its way.
-  errno = 0;
-  return std::fwrite(pierwsze.data(), 1, pierwsze.size(), plik) == pierwsze.size() &&
-         std::fwrite(drugie.data(), 1, drugie.size(), plik) == drugie.size();
+  if (std::fwrite(pierwsze.data(), 1, pierwsze.size(), plik) != pierwsze.size() ||
+      std::fwrite(drugie.data(), 1, drugie.size(), plik) != drugie.size()) {
+    return Blad::poWywolaniu(Wywolanie::zapis);
+  }
+  return {};
 }
 
 void zacznijZapis(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {}
 
-bool utrwal(std::FILE* plik) {
+Blad utrwal(std::FILE* plik) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
   const auto uchwyt = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(plik)));
   if (uchwyt == INVALID_HANDLE_VALUE || FlushFileBuffers(uchwyt) == 0) {
-    errno = bladWindows();
-    return false;
+    return poWindows(Wywolanie::utrwalenie);
   }
-  return true;
+  return {};
 }
 
-bool utrwalKatalog(const char* /*sciezka*/) {
-  return true;  // the moves are written through
+Blad utrwalKatalog(const char* /*sciezka*/) {
+  return {};  // the moves are written through
 }
 
 namespace {
 
-// The volume and file index of the file or directory `sciezka`, as "serial-index"; empty
-// with errno where it cannot be opened to ask.
-std::string identyfikator(const char* sciezka) {
+// The volume and file index of the file or directory `sciezka`, as "serial-index", or why it
+// cannot be opened to ask.
+ZBledem<std::string> identyfikator(const char* sciezka) {
   const HANDLE uchwyt = CreateFileA(sciezka, FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (uchwyt == INVALID_HANDLE_VALUE) {
-    errno = bladWindows();
-    return {};
+    return {{}, poWindows(Wywolanie::stan)};
   }
   BY_HANDLE_FILE_INFORMATION informacja{};
   const bool jest = GetFileInformationByHandle(uchwyt, &informacja) != 0;
-  errno = jest ? 0 : bladWindows();
+  const Blad blad = jest ? Blad() : poWindows(Wywolanie::stan);
   CloseHandle(uchwyt);
   if (!jest) {
-    return {};
+    return {{}, blad};
   }
-  return std::to_string(informacja.dwVolumeSerialNumber) + "-" +
-         std::to_string((std::uint64_t{informacja.nFileIndexHigh} << 32) |
-                        informacja.nFileIndexLow);
+  return {std::to_string(informacja.dwVolumeSerialNumber) + "-" +
+              std::to_string((std::uint64_t{informacja.nFileIndexHigh} << 32) |
+                             informacja.nFileIndexLow),
+          {}};
 }
 
 }  // namespace
@@ -238,12 +253,13 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
   std::vector<std::pair<std::string, std::size_t>> nazwy;
   for (std::size_t i = 0; i < sciezki.size(); ++i) {
     const std::string katalog = katalogZ(sciezki[i]);
-    const std::string id = identyfikator(katalog.empty() ? "." : katalog.c_str());
-    if (id.empty()) {
-      blad_ = ostatniBlad();
+    const ZBledem<std::string> znany = identyfikator(katalog.empty() ? "." : katalog.c_str());
+    if (znany.blad) {
+      blad_ = znany.blad;
       ktory_ = i;
       return;
     }
+    const std::string& id = znany.wartosc;
     const std::string nazwa = "Local\\zgniotek-" + id;
     if (std::find_if(nazwy.begin(), nazwy.end(), [&](const auto& n) { return n.first == nazwa; }) ==
         nazwy.end()) {
@@ -254,7 +270,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
   for (const auto& [nazwa, plik] : nazwy) {
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, nazwa.c_str());
     if (mutex == nullptr) {
-      blad_ = bladWindows();
+      blad_ = poWindows(Wywolanie::blokada);
       ktory_ = plik;
       return;
     }
@@ -268,10 +284,11 @@ bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
   std::vector<std::string> teraz;
   for (const std::string& sciezka : sciezki) {
     const std::string katalog = katalogZ(sciezka);
-    const std::string id = identyfikator(katalog.empty() ? "." : katalog.c_str());
-    if (id.empty()) {
+    const ZBledem<std::string> znany = identyfikator(katalog.empty() ? "." : katalog.c_str());
+    if (znany.blad) {
       return false;
     }
+    const std::string& id = znany.wartosc;
     const std::string nazwa = "Local\\zgniotek-" + id;
     if (std::find(teraz.begin(), teraz.end(), nazwa) == teraz.end()) {
       teraz.push_back(nazwa);
@@ -291,7 +308,7 @@ BlokadaKatalogow::~BlokadaKatalogow() {
   }
 }
 
-bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/,
+Blad BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/,
                                 const std::function<void(std::size_t)>& przed_czekaniem) {
   for (; zablokowane_ < uchwyty_.size(); ++zablokowane_) {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle kept as a number
@@ -304,14 +321,13 @@ bool BlokadaKatalogow::zablokuj(Rodzaj /*rodzaj*/,
       czekanie = WaitForSingleObject(mutex, INFINITE);
     }
     if (czekanie != WAIT_OBJECT_0 && czekanie != WAIT_ABANDONED) {
-      const int kod = bladWindows();
+      const Blad blad = poWindows(Wywolanie::blokada);
       ktory_ = pliki_[zablokowane_];
       odblokuj();
-      errno = kod;
-      return false;
+      return blad;
     }
   }
-  return true;
+  return {};
 }
 
 void BlokadaKatalogow::odblokuj() noexcept {
@@ -327,14 +343,14 @@ KatalogPliku::KatalogPliku(const std::string& /*sciezka*/) {}
 
 KatalogPliku::~KatalogPliku() = default;
 
-bool KatalogPliku::usunJesliJest(const std::string& /*nazwa*/) const {
-  return true;
+Blad KatalogPliku::usunJesliJest(const std::string& /*nazwa*/) const {
+  return {};
 }
 
 std::string tozsamoscPliku(const std::string& sciezka, bool /*za_dowiazaniem*/) {
-  const std::string id = identyfikator(sciezka.c_str());
-  if (!id.empty()) {
-    return "plik " + id;
+  const ZBledem<std::string> id = identyfikator(sciezka.c_str());
+  if (!id.blad) {
+    return "plik " + id.wartosc;
   }
   std::array<char, 32768> pelna{};
   const DWORD dlugosc =
@@ -400,10 +416,9 @@ bool czytaWszedzie(const StanPliku& /*stan*/) {
   return false;
 }
 
-std::size_t czytajOd(std::FILE* /*plik*/, std::uint64_t /*od*/, char* /*dokad*/,
-                     std::size_t /*ile*/, int& blad) {
-  blad = ENOSYS;
-  return 0;
+ZBledem<std::size_t> czytajOd(std::FILE* /*plik*/, std::uint64_t /*od*/, char* /*dokad*/,
+                              std::size_t /*ile*/) {
+  return {0, Blad::systemu(Wywolanie::odczyt, ENOSYS)};
 }
 
 bool bledyNaTerminalu() {

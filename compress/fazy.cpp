@@ -46,7 +46,7 @@ WynikSpisu policzWejscie(Tabele& t, const std::function<void(std::string_view)>&
     policzWszystko(spis, czytnik, watki, Postep::pilnuj, przy_ciagu);
     wynik.odczyt.suma = czytnik.suma();
   }
-  if (plik_do_kompresji.blad() != 0) {
+  if (plik_do_kompresji.blad()) {
     wynik.spis = SpisWejscia::blad_odczytu;
     wynik.blad = plik_do_kompresji.blad();
     return wynik;
@@ -62,7 +62,7 @@ WynikSpisu policzWejscie(Tabele& t, const std::function<void(std::string_view)>&
   return wynik;
 }
 
-std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel) {
+std::string odmowaSpisu(SpisWejscia spis, const Blad& blad, CelSpisu cel) {
   const auto odmowa = [cel](const char* powod) {
     return cel == CelSpisu::kompresja ? bladKompresji(powod)
                                       : std::string("Nie mozna pokazac kodu pliku ") +
@@ -140,7 +140,7 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   czytnik.sumuj();
   const bool zakodowane =
       zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
-      plik_do_kompresji.blad() == 0 && bufor.dokoncz();
+      !plik_do_kompresji.blad() && bufor.dokoncz();
   suma = czytnik.suma();
   return zakodowane;
 }
@@ -179,8 +179,7 @@ bool zapiszPliki() {
   std::int64_t bez_wiersza = 0;
   std::uint64_t suma = 0;
   if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza, suma)) {
-    return plik_do_kompresji.blad() != 0 ? zglosBlad(plik_do_kompresji)
-                                         : zglosBlad(plik_po_kompresji);
+    return plik_do_kompresji.blad() ? zglosBlad(plik_do_kompresji) : zglosBlad(plik_po_kompresji);
   }
   // And it did not change while it was read: as long, with no character that has no row,
   // and the same bytes, which only their checksum tells where the file's state stayed (a
@@ -191,11 +190,11 @@ bool zapiszPliki() {
     zglos(bladKompresji(kZmienilSie));
     return false;
   }
-  if (!plik_po_kompresji.zamknij()) {
+  if (plik_po_kompresji.zamknij()) {
     return zglosBlad(plik_po_kompresji);
   }
 
-  if (!_slownik.zapisz(tekstSlownika(tabele)) || !_slownik.zamknij()) {
+  if (_slownik.zapisz(tekstSlownika(tabele)) || _slownik.zamknij()) {
     return zglosBlad(_slownik);
   }
   // Both files are whole on disk before either takes the place of an old one, and they

@@ -26,8 +26,8 @@ enum class SpisWejscia { policzony, niezwykly, blad_odczytu, zmieniony };
 enum class CelSpisu { kompresja, widok };
 
 // The one line that refuses what `cel` was to do where the count came to `spis` (not
-// policzony); `blad`, the errno of a failed read.
-std::string odmowaSpisu(SpisWejscia spis, int blad, CelSpisu cel);
+// policzony); `blad`, what failed of a read.
+std::string odmowaSpisu(SpisWejscia spis, const Blad& blad, CelSpisu cel);
 
 // What the census read of the input, which the writer's second read must give again: the
 // file as it was when it was opened, the bytes read and their checksum, and the bytes past
@@ -39,11 +39,11 @@ struct OdczytWejscia {
   std::uint64_t nieprzeczytane = 0;
 };
 
-// What came of counting the input: how it ended, the errno of a failed read, and what was
-// read where it was counted.
+// What came of counting the input: how it ended, what failed of a read, and what was read
+// where it was counted.
 struct WynikSpisu {
   SpisWejscia spis = SpisWejscia::policzony;
-  int blad = 0;
+  Blad blad;
   OdczytWejscia odczyt;
 };
 

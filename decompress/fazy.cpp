@@ -28,7 +28,7 @@ MiejscaWierszy miejsca_wierszy;
 // pair (a learner's key 2 before key 1). False, for a phase to return.
 bool zglosBladPary(const PlikDoOdczytu& plik) {
   zglosBlad(plik);
-  if (plik.blad() == ENOENT) {
+  if (plik.blad().kod() == ENOENT) {
     zglos(std::string("Pare ") + nazwa::plik_po_kompresji + " i " + nazwa::slownik +
           " zapisuje kompresja: klawisz 1, z pliku " + nazwa::plik_do_kompresji + ".");
   }
@@ -50,7 +50,7 @@ bool odczytajSlownik() {
   PlikDoOdczytu _slownik(nazwa::slownik, true);
   CzytnikKawalkow czytnik(_slownik);
   const bool miesci_sie = wczytajSlownik(czytnik, tabele, miejsca_wierszy);
-  if (_slownik.blad() != 0) {
+  if (_slownik.blad()) {
     return zglosBladPary(_slownik);
   }
   if (!miesci_sie) {
@@ -115,10 +115,10 @@ bool zapiszPlik() {
     case Dekodowanie::blad_zapisu:
       return zglosBlad(plik_po_dekompresji);
   }
-  if (plik_po_kompresji.blad() != 0) {
+  if (plik_po_kompresji.blad()) {
     return zglosBlad(plik_po_kompresji);
   }
-  if (!bufor.dokoncz() || !plik_po_dekompresji.zamknij()) {
+  if (!bufor.dokoncz() || plik_po_dekompresji.zamknij()) {
     return zglosBlad(plik_po_dekompresji);
   }
   if (!zglosPodmiane(plik_po_dekompresji.podmien(), {plik_po_dekompresji.nazwa()})) {
@@ -147,7 +147,7 @@ int sprawdzPlik(std::FILE* wyjscie) {
   BuforZapisu bufor([](std::string_view, std::string_view) { return true; },
                     tablica.najwiecejNaKrok());
   const WynikDekodowania wynik = dekodujPlik(plik_po_kompresji, tablica, bufor);
-  if (plik_po_kompresji.blad() != 0) {
+  if (plik_po_kompresji.blad()) {
     zglosBlad(plik_po_kompresji);
     return kParyNieMoznaOdczytac;
   }

@@ -107,17 +107,18 @@ TEST(Komunikaty, PrawdziweBledyPlikow) {
         << p.nazwa;
   }
   std::filesystem::remove_all(katalog);
-  EXPECT_EQ(opisBledu(EXDEV), "blad wejscia/wyjscia (kod " + std::to_string(EXDEV) + ")");
+  EXPECT_EQ(opisBledu(Blad::systemu(Wywolanie::przeniesienie, EXDEV)),
+            "blad wejscia/wyjscia (kod " + std::to_string(EXDEV) + ")");
 }
 
 TEST(Komunikaty, NazywajaPlikIPowod) {
-  EXPECT_EQ(bladOdczytu("plik_do_kompresji.txt", ENOENT),
+  EXPECT_EQ(bladOdczytu("plik_do_kompresji.txt", Blad::systemu(Wywolanie::otwarcie, ENOENT)),
             "Nie mozna odczytac pliku plik_do_kompresji.txt: plik nie istnieje.");
-  EXPECT_EQ(bladZapisu("slownik.txt", ENOSPC),
+  EXPECT_EQ(bladZapisu("slownik.txt", Blad::systemu(Wywolanie::zapis, ENOSPC)),
             "Nie mozna zapisac pliku slownik.txt: brak miejsca na dysku.");
-  EXPECT_EQ(bladZapisu("slownik.txt", EISDIR),
+  EXPECT_EQ(bladZapisu("slownik.txt", Blad::systemu(Wywolanie::tworzenie, EISDIR)),
             "Nie mozna zapisac pliku slownik.txt: to jest katalog.");
-  EXPECT_EQ(bladZapisu("slownik.txt", ELOOP),
+  EXPECT_EQ(bladZapisu("slownik.txt", Blad::systemu(Wywolanie::dowiazanie, ELOOP)),
             "Nie mozna zapisac pliku slownik.txt: za wiele poziomow dowiazan symbolicznych.");
 }
 

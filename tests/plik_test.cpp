@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,42 +43,49 @@ class NazwyZAwaria final : public NazwyPlikow {
   bool bez_zamiany = false;
   int kod_bez_zamiany = ENOSYS;
 
-  bool istnieje(const char* nazwa) override { return nazwySystemu().istnieje(nazwa); }
-  bool zamien(const char* a, const char* b) noexcept override {
-    if (!przejdzie(false)) {
-      return false;
+  ZBledem<bool> istnieje(const char* nazwa) override { return nazwySystemu().istnieje(nazwa); }
+  Blad zamien(const char* a, const char* b) noexcept override {
+    if (const Blad blad = przejdzie(Wywolanie::zamiana, false)) {
+      return blad;
     }
     if (bez_zamiany) {
-      errno = kod_bez_zamiany;
-      return false;
+      return Blad::systemu(Wywolanie::zamiana, kod_bez_zamiany);
     }
     return nazwySystemu().zamien(a, b);
   }
-  bool przenies(const char* z, const char* na) noexcept override {
-    return przejdzie(true) && nazwySystemu().przenies(z, na);
+  Blad przenies(const char* z, const char* na) noexcept override {
+    if (const Blad blad = przejdzie(Wywolanie::przeniesienie, true)) {
+      return blad;
+    }
+    return nazwySystemu().przenies(z, na);
   }
-  bool usun(const char* nazwa) noexcept override { return nazwySystemu().usun(nazwa); }
-  bool utworzPusty(std::string& wzor) override { return nazwySystemu().utworzPusty(wzor); }
-  bool utrwalKatalog(const char* sciezka) override {
-    return przejdzie(false) && nazwySystemu().utrwalKatalog(sciezka);
+  Blad usun(const char* nazwa) noexcept override { return nazwySystemu().usun(nazwa); }
+  Blad utworzPusty(std::string& wzor) override { return nazwySystemu().utworzPusty(wzor); }
+  Blad utrwalKatalog(const char* sciezka) override {
+    if (const Blad blad = przejdzie(Wywolanie::katalog, false)) {
+      return blad;
+    }
+    return nazwySystemu().utrwalKatalog(sciezka);
   }
-  std::string tozsamosc(const char* nazwa) override { return nazwySystemu().tozsamosc(nazwa); }
-  bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+  ZBledem<std::string> tozsamosc(const char* nazwa) override {
+    return nazwySystemu().tozsamosc(nazwa);
+  }
+  Blad zapiszTrwale(const char* nazwa, std::string_view tresc) override {
     return nazwySystemu().zapiszTrwale(nazwa, tresc);
   }
-  bool odczytaj(const char* nazwa, std::string& tresc) override {
-    return nazwySystemu().odczytaj(nazwa, tresc);
+  ZBledem<std::string> odczytaj(const char* nazwa) override {
+    return nazwySystemu().odczytaj(nazwa);
   }
 
  private:
-  // False, with `kod`, for the step that fails, and for a rename after it with `cofniecia`.
-  bool przejdzie(bool zmiana_nazwy) noexcept {
+  // A failure with `kod` for the step that fails, and for a rename after it with `cofniecia`.
+  Blad przejdzie(Wywolanie wywolanie, bool zmiana_nazwy) noexcept {
     const bool zawodzi = zawiodl_ ? cofniecia && zmiana_nazwy : ++kroki_ == ktory;
     if (zawodzi) {
       zawiodl_ = true;
-      errno = kod;
+      return Blad::systemu(wywolanie, kod);
     }
-    return !zawodzi;
+    return {};
   }
   int kroki_ = 0;
   bool zawiodl_ = false;
@@ -149,15 +157,15 @@ TEST_P(Podmiana, CalaParaAlboNic) {
     nazwy.kod_bez_zamiany = p.kod_bez_zamiany;
     PlikDoZapisu pierwszy(a.c_str(), nazwy);
     PlikDoZapisu drugi(b.c_str(), nazwy);
-    ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
-    ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
+    ASSERT_TRUE(!pierwszy.zapisz("nowy a\n") && !pierwszy.zamknij());
+    ASSERT_TRUE(!drugi.zapisz("nowy b\n") && !drugi.zamknij());
     const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
     if (wynik.zrobiona) {
       break;
     }
     EXPECT_EQ(zawartosc(), przed) << "fault at step " << ktory;
     ASSERT_EQ(wynik.pliki.size(), 2u);
-    EXPECT_EQ(wynik.pliki[wynik.odmowa].blad, EBUSY) << "fault at step " << ktory;
+    EXPECT_EQ(wynik.pliki[wynik.odmowa].blad.kod(), EBUSY) << "fault at step " << ktory;
     for (const podmiana::WynikPliku& plik : wynik.pliki) {
       EXPECT_EQ(plik.cofniecie, podmiana::Cofniecie::cofniete) << "fault at step " << ktory;
     }
@@ -194,14 +202,14 @@ TEST_F(Katalog, NieudaneCofniecieJestOpisane) {
   nazwy.bez_zamiany = true;
   PlikDoZapisu pierwszy(a.c_str(), nazwy);
   PlikDoZapisu drugi(b.c_str(), nazwy);
-  ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
-  ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
+  ASSERT_TRUE(!pierwszy.zapisz("nowy a\n") && !pierwszy.zamknij());
+  ASSERT_TRUE(!drugi.zapisz("nowy b\n") && !drugi.zamknij());
 
   const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
 
   ASSERT_FALSE(wynik.zrobiona);
   EXPECT_EQ(wynik.odmowa, 1u);
-  EXPECT_EQ(wynik.pliki[1].blad, EBUSY);
+  EXPECT_EQ(wynik.pliki[1].blad.kod(), EBUSY);
   EXPECT_EQ(wynik.pliki[1].cofniecie, podmiana::Cofniecie::brak_celu);
   EXPECT_EQ(wynik.pliki[0].cofniecie, podmiana::Cofniecie::nowy_zostal);
   const std::string wczesniejszy_a = wynik.pliki[0].pozostalosc;
@@ -234,8 +242,8 @@ TEST_F(Katalog, NieudaneCofniecieZamianyJestOpisane) {
   nazwy.cofniecia = true;
   PlikDoZapisu pierwszy(a.c_str(), nazwy);
   PlikDoZapisu drugi(b.c_str(), nazwy);
-  ASSERT_TRUE(pierwszy.zapisz("nowy a\n") && pierwszy.zamknij());
-  ASSERT_TRUE(drugi.zapisz("nowy b\n") && drugi.zamknij());
+  ASSERT_TRUE(!pierwszy.zapisz("nowy a\n") && !pierwszy.zamknij());
+  ASSERT_TRUE(!drugi.zapisz("nowy b\n") && !drugi.zamknij());
 
   const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
 
@@ -261,13 +269,37 @@ TEST_F(Katalog, KolejnyPlikWTymSamymMiejscuZnikaPoSygnale) {
   const std::string a = sciezka("a.txt");
   for (int i = 0; i < 2; ++i) {
     PlikDoZapisu plik(a.c_str());
-    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien().zrobiona);
+    ASSERT_TRUE(!plik.zapisz("nowy\n") && !plik.zamknij() && plik.podmien().zrobiona);
   }
   PlikDoZapisu niedokonczony(a.c_str());
-  ASSERT_TRUE(niedokonczony.zapisz("niedokonczony\n"));
+  ASSERT_FALSE(niedokonczony.zapisz("niedokonczony\n"));
   ASSERT_EQ(zawartosc().size(), 2u);
   przerwijZapis();
   EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{{"a.txt", "nowy\n"}}));
+}
+
+// The program's own refusals say what they are, not a system's code that no call gave: a
+// new file past the last slot, and the replacement of one that was never closed.
+TEST_F(Katalog, OdmowyProgramuMajaWlasneSlowa) {
+  std::vector<std::unique_ptr<PlikDoZapisu>> otwarte;
+  std::vector<std::string> nazwy;
+  for (std::size_t i = 0; i < podmiana::kMaksPlikow; ++i) {
+    nazwy.push_back(sciezka("plik" + std::to_string(i) + ".txt"));
+    otwarte.push_back(std::make_unique<PlikDoZapisu>(nazwy.back().c_str()));
+    ASSERT_TRUE(otwarte.back()->otwarty()) << i;
+  }
+  const std::string nadmiarowy = sciezka("nadmiar.txt");
+  const PlikDoZapisu za_wiele(nadmiarowy.c_str());
+  EXPECT_FALSE(za_wiele.otwarty());
+  EXPECT_EQ(za_wiele.blad(), Blad::programu(Wywolanie::tworzenie, Odmowa::wiele_plikow));
+  EXPECT_EQ(bladZapisu("nadmiar.txt", za_wiele.blad()),
+            "Nie mozna zapisac pliku nadmiar.txt: za wiele plikow zapisywanych naraz.");
+
+  const podmiana::Wynik wynik = otwarte[0]->podmien();
+  EXPECT_FALSE(wynik.zrobiona);
+  EXPECT_EQ(wynik.pliki[wynik.odmowa].blad.odmowa(), Odmowa::niezamkniety);
+  EXPECT_EQ(bladZapisu("plik0.txt", wynik.pliki[wynik.odmowa].blad),
+            "Nie mozna zapisac pliku plik0.txt: plik nie zostal zapisany do konca.");
 }
 
 // A file that fails before its replacement takes nothing with it.
@@ -276,7 +308,7 @@ TEST_F(Katalog, PorzuconyPlikZnika) {
   {
     const std::string a = sciezka("a.txt");
     PlikDoZapisu plik(a.c_str());
-    ASSERT_TRUE(plik.zapisz("nowy\n"));
+    ASSERT_FALSE(plik.zapisz("nowy\n"));
     EXPECT_EQ(zawartosc().size(), 2U) << "the temporary file beside the target";
   }
   EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{{"a.txt", "stary\n"}}));
@@ -300,7 +332,7 @@ TEST_F(Katalog, UprawnieniaJakPoprzednie) {
   for (const auto& [nazwa, tryb] : przypadki) {
     const std::string cel = sciezka(nazwa);
     PlikDoZapisu plik(cel.c_str());
-    ASSERT_TRUE(plik.zapisz("nowy\n") && plik.zamknij() && plik.podmien().zrobiona) << nazwa;
+    ASSERT_TRUE(!plik.zapisz("nowy\n") && !plik.zamknij() && plik.podmien().zrobiona) << nazwa;
     struct stat stan {};
     ASSERT_EQ(stat(sciezka(nazwa).c_str(), &stan), 0);
     EXPECT_EQ(stan.st_mode & 07777, tryb) << nazwa;
@@ -338,7 +370,9 @@ system::StanPliku stanOtwartego(const std::string& sciezka) {
   std::FILE* plik = std::fopen(sciezka.c_str(), "r");
   EXPECT_NE(plik, nullptr) << sciezka;
   if (plik != nullptr) {
-    EXPECT_TRUE(system::stanPliku(plik, stan));
+    const ZBledem<system::StanPliku> odczytany = system::stanPliku(plik);
+    EXPECT_FALSE(odczytany.blad);
+    stan = odczytany.wartosc;
     std::fclose(plik);
   }
   return stan;
@@ -421,7 +455,7 @@ TEST_F(Katalog, BlokadaWKolejnosciKatalogow) {
             : std::vector<std::string>{(drugi / "a.txt").string(), (pierwszy / "b.txt").string()};
     system::BlokadaKatalogow blokada(sciezki);
     std::thread czekajacy(
-        [&] { EXPECT_TRUE(blokada.zablokuj(system::BlokadaKatalogow::Rodzaj::wylaczna)); });
+        [&] { EXPECT_FALSE(blokada.zablokuj(system::BlokadaKatalogow::Rodzaj::wylaczna)); });
     // Until the lock has taken the earlier folder, the test can take it; then never.
     const int sprawdzany = open(pierwszy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool zajety = false;

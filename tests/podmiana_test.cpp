@@ -67,38 +67,39 @@ class NazwyWPamieci final : public NazwyPlikow {
   const Spis& spis() const { return spis_; }
   int wywolania() const { return wywolania_; }
 
-  bool istnieje(const char* nazwa) override {
-    errno = 0;
-    return zakonczony == 0 && znajdz(nazwa) != nullptr;
+  ZBledem<bool> istnieje(const char* nazwa) override {
+    return {zakonczony == 0 && znajdz(nazwa) != nullptr, {}};
   }
-  bool zamien(const char* a, const char* b) noexcept override {
+  Blad zamien(const char* a, const char* b) noexcept override {
+    constexpr Wywolanie kTo = Wywolanie::zamiana;
     if (zakonczony != 0) {
-      return odmowa(EIO);
+      return odmowa(kTo, EIO);
     }
     if (odmawia()) {
-      return po(odmowa(EIO));
+      return po(odmowa(kTo, EIO));
     }
     Plik* const pa = znajdz(a);
     Plik* const pb = znajdz(b);
     if (bez_zamiany) {
-      return po(odmowa(ENOSYS));
+      return po(odmowa(kTo, ENOSYS));
     }
     if (pa == nullptr || pb == nullptr) {
-      return po(odmowa(ENOENT));
+      return po(odmowa(kTo, ENOENT));
     }
     std::swap(pa->tresc, pb->tresc);
-    return po(true);
+    return po({});
   }
-  bool przenies(const char* z, const char* na) noexcept override {
+  Blad przenies(const char* z, const char* na) noexcept override {
+    constexpr Wywolanie kTo = Wywolanie::przeniesienie;
     if (zakonczony != 0) {
-      return odmowa(EIO);
+      return odmowa(kTo, EIO);
     }
     if (odmawia()) {
-      return po(odmowa(EIO));
+      return po(odmowa(kTo, EIO));
     }
     Plik* const skad = znajdz(z);
     if (skad == nullptr) {
-      return po(odmowa(ENOENT));
+      return po(odmowa(kTo, ENOENT));
     }
     Plik* dokad = znajdz(na);
     if (dokad == nullptr) {
@@ -108,52 +109,55 @@ class NazwyWPamieci final : public NazwyPlikow {
       skad->nazwa[0] = '\0';
     }
     wpisz(dokad->nazwa, na);
-    return po(true);
+    return po({});
   }
-  bool usun(const char* nazwa) noexcept override {
+  Blad usun(const char* nazwa) noexcept override {
+    constexpr Wywolanie kTo = Wywolanie::usuniecie;
     if (zakonczony != 0) {
-      return odmowa(EIO);
+      return odmowa(kTo, EIO);
     }
     if (odmawia()) {
-      return po(odmowa(EIO));
+      return po(odmowa(kTo, EIO));
     }
     Plik* const plik = znajdz(nazwa);
     if (plik == nullptr) {
-      return po(odmowa(ENOENT));
+      return po(odmowa(kTo, ENOENT));
     }
     plik->nazwa[0] = '\0';
-    return po(true);
+    return po({});
   }
-  bool utworzPusty(std::string& wzor) override {
+  Blad utworzPusty(std::string& wzor) override {
+    constexpr Wywolanie kTo = Wywolanie::tworzenie;
     if (zakonczony != 0) {
-      return odmowa(EIO);
+      return odmowa(kTo, EIO);
     }
     if (odmawia()) {
-      return po(odmowa(EIO));
+      return po(odmowa(kTo, EIO));
     }
     wzor.replace(wzor.size() - 6, 6, "kopia" + std::to_string(++kopii_));
     Plik& plik = wolny();
     wpisz(plik.nazwa, wzor.c_str());
     plik.tresc[0] = '\0';
-    return po(true);
+    return po({});
   }
-  bool utrwalKatalog(const char*) override {
+  Blad utrwalKatalog(const char*) override {
+    constexpr Wywolanie kTo = Wywolanie::katalog;
     if (zakonczony != 0) {
-      return odmowa(EIO);
+      return odmowa(kTo, EIO);
     }
-    return po(!odmawia() || odmowa(EIO));
+    return po(odmawia() ? odmowa(kTo, EIO) : Blad());
   }
-  std::string tozsamosc(const char* nazwa) override {
-    errno = 0;
+  ZBledem<std::string> tozsamosc(const char* nazwa) override {
     const Plik* const plik = znajdz(nazwa);
-    return plik == nullptr ? std::string() : std::string("tresc ") + plik->tresc.data();
+    return {plik == nullptr ? std::string() : std::string("tresc ") + plik->tresc.data(), {}};
   }
-  bool zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+  Blad zapiszTrwale(const char* nazwa, std::string_view tresc) override {
+    constexpr Wywolanie kTo = Wywolanie::zapis;
     if (zakonczony != 0) {
-      return odmowa(EIO);
+      return odmowa(kTo, EIO);
     }
     if (odmawia()) {
-      return po(odmowa(EIO));
+      return po(odmowa(kTo, EIO));
     }
     Plik* plik = znajdz(nazwa);
     if (plik == nullptr) {
@@ -161,21 +165,19 @@ class NazwyWPamieci final : public NazwyPlikow {
       wpisz(plik->nazwa, nazwa);
     }
     wpisz(plik->tresc, std::string(tresc).c_str());
-    return po(true);
+    return po({});
   }
-  bool odczytaj(const char* nazwa, std::string& tresc) override {
+  ZBledem<std::string> odczytaj(const char* nazwa) override {
     const Plik* const plik = znajdz(nazwa);
     if (plik == nullptr) {
-      return odmowa(ENOENT);
+      return {{}, odmowa(Wywolanie::otwarcie, ENOENT)};
     }
-    tresc = plik->tresc.data();
-    return true;
+    return {plik->tresc.data(), {}};
   }
 
  private:
-  static bool odmowa(int kod) noexcept {
-    errno = kod;
-    return false;
+  static Blad odmowa(Wywolanie wywolanie, int kod) noexcept {
+    return Blad::systemu(wywolanie, kod);
   }
   Plik* znajdz(const char* nazwa) noexcept {
     for (Plik& plik : spis_) {
@@ -202,14 +204,12 @@ class NazwyWPamieci final : public NazwyPlikow {
   // Whether the call about to be made is one of `odmowy`.
   bool odmawia() const { return odmowy.count(wywolania_ + 1) != 0; }
   // The signal comes after the call has done what it does, before its caller goes on.
-  bool po(bool wynik) noexcept {
-    if (stany != nullptr && wynik) {
+  Blad po(Blad wynik) noexcept {
+    if (stany != nullptr && !wynik) {
       stany->push_back(jako(spis_));
     }
     if (++wywolania_ == sygnal_po) {
-      const int kod = errno;
       std::raise(SIGTERM);
-      errno = kod;
     }
     return wynik;
   }

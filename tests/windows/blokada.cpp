@@ -5,7 +5,6 @@
 //   blokada sprawdz PATH  says "czeka" where taking the lock has to wait for another run,
 //                         else "wolne".
 // Either says "blad N" (an errno) where the folder cannot be locked.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +19,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   BlokadaKatalogow blokada({std::string(argv[2])});
-  if (blokada.blad() != 0) {
-    std::printf("blad %d\n", blokada.blad());
+  if (blokada.blad()) {
+    std::printf("blad %d\n", blokada.blad().kod());
     return 1;
   }
   if (std::strcmp(argv[1], "trzymaj") == 0) {
-    if (!blokada.zablokuj(BlokadaKatalogow::Rodzaj::wylaczna)) {
-      std::printf("blad %d\n", errno);
+    if (const zgniotek::Blad blad = blokada.zablokuj(BlokadaKatalogow::Rodzaj::wylaczna)) {
+      std::printf("blad %d\n", blad.kod());
       return 1;
     }
     std::puts("zablokowane");
@@ -36,7 +35,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The wait would last as long as the other run holds the lock: it ends here, at its start.
-  const bool wolna = blokada.zablokuj(BlokadaKatalogow::Rodzaj::wylaczna, [](std::size_t) {
+  const bool wolna = !blokada.zablokuj(BlokadaKatalogow::Rodzaj::wylaczna, [](std::size_t) {
     std::puts("czeka");
     std::fflush(stdout);
     std::_Exit(0);
