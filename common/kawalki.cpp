@@ -67,14 +67,14 @@ CzytnikKawalkow::CzytnikKawalkow(ZrodloOd zrodlo, std::size_t rozmiar_bloku)
 CzytnikKawalkow::CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku)
     : CzytnikKawalkow(
           [&plik](char* dokad, std::size_t ile) {
-            const std::size_t przeczytane = plik.czytaj(dokad, ile).wartosc;
+            const ZBledem<std::size_t> odczyt = plik.czytaj(dokad, ile);
             Postep::poOdczycie(plik);
-            return przeczytane;
+            return odczyt;
           },
           rozmiar_bloku) {
   if (plik.czytaWszedzie()) {
     zrodlo_od_ = [&plik](std::uint64_t od, char* dokad, std::size_t ile, std::size_t powtorzone) {
-      return plik.czytajOd(od, dokad, ile, powtorzone).wartosc;
+      return plik.czytajOd(od, dokad, ile, powtorzone);
     };
   }
 }
@@ -171,12 +171,19 @@ std::string_view CzytnikKawalkow::wczytajDo(char* bufor) {
   std::memmove(od, bufor_.data() + poczatek_, reszta);
   std::size_t ile = reszta;
   while (!koniec_pliku_ && ile < pojemnosc_) {
-    const std::size_t przeczytane = zrodlo_
-                                        ? zrodlo_(od + ile, pojemnosc_ - ile)
-                                        : zrodlo_od_(przeczytane_, od + ile, pojemnosc_ - ile, 0);
-    koniec_pliku_ = przeczytane == 0;
-    przeczytane_ += przeczytane;
-    ile += przeczytane;
+    const ZBledem<std::size_t> odczyt =
+        zrodlo_ ? zrodlo_(od + ile, pojemnosc_ - ile)
+                : zrodlo_od_(przeczytane_, od + ile, pojemnosc_ - ile, 0);
+    if (odczyt.blad) {
+      // Nothing more is handed out: what the file held after it is unknown.
+      blad_ = odczyt.blad;
+      koniec_pliku_ = true;
+      poczatek_ = koniec_ = 0;
+      return std::string_view(od, std::size_t{0});
+    }
+    koniec_pliku_ = odczyt.wartosc == 0;
+    przeczytane_ += odczyt.wartosc;
+    ile += odczyt.wartosc;
   }
   return {od, ile};
 }
@@ -197,8 +204,11 @@ void CzytnikKawalkow::czytajBlok(std::uint64_t numer, Blok& blok) const {
     blok.bufor.resize(blok_ + kMaksKawalka + 2 * system::kStrona);
   }
   blok.poczatek = system::doStrony(blok.bufor.data(), blok.od);
-  blok.przeczytane = zrodlo_od_(blok.od, blok.bufor.data() + blok.poczatek, ile,
-                                static_cast<std::size_t>(poczatek_bloku - blok.od));
+  const ZBledem<std::size_t> odczyt =
+      zrodlo_od_(blok.od, blok.bufor.data() + blok.poczatek, ile,
+                 static_cast<std::size_t>(poczatek_bloku - blok.od));
+  blok.przeczytane = odczyt.wartosc;
+  blok.blad = odczyt.blad;
 }
 
 bool CzytnikKawalkow::wezBlok(Blok& blok, std::string_view& dane) {
@@ -206,6 +216,11 @@ bool CzytnikKawalkow::wezBlok(Blok& blok, std::string_view& dane) {
     return nastepnyCiag(blok.bufor, dane);
   }
   if (koniec_pliku_) {
+    return false;
+  }
+  if (blok.blad) {
+    blad_ = blok.blad;
+    koniec_pliku_ = true;
     return false;
   }
   const std::uint64_t koniec_bloku = (blok.numer + 1) * blok_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/bajty.hpp"
+#include "common/blad.hpp"
 
 namespace zgniotek {
 
@@ -43,26 +44,26 @@ struct Blok {
   std::uint64_t od = 0;         // the file offset of its first byte read
   std::size_t przeczytane = 0;  // bytes read from there, at bufor's `poczatek`
   std::size_t poczatek = 0;
+  Blad blad;  // the read that failed after those bytes
 };
 
 class CzytnikKawalkow {
  public:
-  // Fills `dokad` with up to `ile` bytes of the file; returns how many, 0 only at its end
-  // (or on a read error, which the owner of the file checks).
-  using Zrodlo = std::function<std::size_t(char* dokad, std::size_t ile)>;
+  // Fills `dokad` with up to `ile` bytes of the file; returns how many, 0 only at its end,
+  // with the failure of a read that failed.
+  using Zrodlo = std::function<ZBledem<std::size_t>(char* dokad, std::size_t ile)>;
 
   // Fills `dokad` with up to `ile` bytes of the file from its offset `od`, with all of them
-  // unless the file ends first (or on a read error, which the owner of the file checks):
-  // returns how many. The first `powtorzone` of them were read before, with another block.
-  // Called on several threads at once.
-  using ZrodloOd = std::function<std::size_t(std::uint64_t od, char* dokad, std::size_t ile,
-                                             std::size_t powtorzone)>;
+  // unless the file ends first or a read fails, whose failure comes with them: returns how
+  // many. The first `powtorzone` of them were read before, with another block. Called on
+  // several threads at once.
+  using ZrodloOd = std::function<ZBledem<std::size_t>(std::uint64_t od, char* dokad,
+                                                      std::size_t ile, std::size_t powtorzone)>;
 
   explicit CzytnikKawalkow(Zrodlo zrodlo, std::size_t rozmiar_bloku = kRozmiarBloku);
   // A file that can be read at any offset: its blocks are read on several threads at once.
   CzytnikKawalkow(ZrodloOd zrodlo, std::size_t rozmiar_bloku);
-  // Reads the open file `plik`, at any offset where it can be; a failed read ends the pieces,
-  // and the file keeps its error.
+  // Reads the open file `plik`, at any offset where it can be.
   explicit CzytnikKawalkow(PlikDoOdczytu& plik, std::size_t rozmiar_bloku = kRozmiarBloku);
   ~CzytnikKawalkow();
   CzytnikKawalkow(CzytnikKawalkow&&) noexcept;
@@ -75,12 +76,16 @@ class CzytnikKawalkow {
   void sumuj();
   std::uint64_t suma() const;
 
-  // The next piece into `linia`; false when no byte is left. The piece stays valid until
-  // the next call.
+  // The read that failed: from then on the reader hands out nothing more, and its last
+  // false is no end of the file. Nothing while every read has succeeded.
+  const Blad& blad() const { return blad_; }
+
+  // The next piece into `linia`; false when no byte is left, or a read failed (blad()). The
+  // piece stays valid until the next call.
   bool nastepny(Kawalek& linia);
 
   // The next run of whole pieces, as many as the buffer holds (about one block); false
-  // when no byte is left. The run stays valid until the next call.
+  // when no byte is left, or a read failed. The run stays valid until the next call.
   bool nastepnyCiag(std::string_view& dane);
 
   // The same, read straight into `dokad`, which it sizes to a block and the unfinished piece
@@ -93,7 +98,8 @@ class CzytnikKawalkow {
   // offset, the block and the bytes before it that the run may start with; of any other,
   // nothing. wezBlok(), called for the blocks in turn, each after its czytajBlok(), puts the
   // next run into `dane`: in the block's buffer, valid as long as that is, the whole pieces
-  // that end in the block, starting where the run before ended; false when no byte is left.
+  // that end in the block, starting where the run before ended; false when no byte is left,
+  // or the block's read failed.
   void czytajBlok(std::uint64_t numer, Blok& blok) const;
   bool wezBlok(Blok& blok, std::string_view& dane);
 
@@ -116,11 +122,12 @@ class CzytnikKawalkow {
   bool koniec_pliku_ = false;
   std::uint64_t ciecie_ = 0;    // the file offset where the blocks' runs have got to
   std::unique_ptr<Suma> suma_;  // the checksum's state, once sumuj() is called
+  Blad blad_;
 };
 
 // Hands every run of whole pieces that `czytnik` reads to `krok(dane)`, in parts of at most
 // `najwiecej` bytes, in order: the pieces' ends are the caller's to find. Stops, returning
-// false, as soon as `krok` does.
+// false, as soon as `krok` does; a failed read ends it too, with czytnik.blad().
 template <typename Krok>
 bool kazdyKrok(CzytnikKawalkow& czytnik, std::size_t najwiecej, Krok&& krok) {
   std::string_view ciag;

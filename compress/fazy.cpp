@@ -43,12 +43,11 @@ WynikSpisu policzWejscie(Tabele& t, const std::function<void(std::string_view)>&
     const unsigned watki = watkiNaPlik(plik_do_kompresji, kBajtowPorcji);
     CzytnikKawalkow czytnik(plik_do_kompresji, watki > 1 ? kBajtowPorcji : kRozmiarBloku);
     czytnik.sumuj();
-    policzWszystko(spis, czytnik, watki, Postep::pilnuj, przy_ciagu);
+    wynik.blad = policzWszystko(spis, czytnik, watki, Postep::pilnuj, przy_ciagu);
     wynik.odczyt.suma = czytnik.suma();
   }
-  if (plik_do_kompresji.blad()) {
+  if (wynik.blad) {
     wynik.spis = SpisWejscia::blad_odczytu;
-    wynik.blad = plik_do_kompresji.blad();
     return wynik;
   }
   if (!plik_do_kompresji.niezmieniony()) {
@@ -126,11 +125,11 @@ void utworzSlownik() {
 
 namespace {
 
-// Encodes every piece of the open input file into the compressed file. False on a failed
-// read or write, which the files themselves record. Adds the bytes without a row to
+// Encodes every piece of the open input file into the compressed file, and says how it
+// ended: a failed write is the compressed file's to say. Adds the bytes without a row to
 // `bez_wiersza`, and gives the checksum of the bytes read in `suma`.
-bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
-                 std::int64_t& bez_wiersza, std::uint64_t& suma) {
+WynikKodowania zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
+                           std::int64_t& bez_wiersza, std::uint64_t& suma) {
   const TablicaKodow kody(tabele);
   BuforZapisu bufor(plik_po_kompresji, najwiecejNaKrok(kody));
   const Postep postep(std::string("Zapis pliku ") + nazwa::plik_po_kompresji, plik_do_kompresji);
@@ -138,11 +137,12 @@ bool zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompres
   const unsigned watki = std::min(watkiNaPlik(plik_do_kompresji, porcja), kMaksWatkowKodowania);
   CzytnikKawalkow czytnik(plik_do_kompresji, porcja);
   czytnik.sumuj();
-  const bool zakodowane =
-      zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj) &&
-      !plik_do_kompresji.blad() && bufor.dokoncz();
+  WynikKodowania wynik = zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj);
+  if (wynik.koniec == Kodowanie::gotowe && !bufor.dokoncz()) {
+    wynik.koniec = Kodowanie::blad_zapisu;
+  }
   suma = czytnik.suma();
-  return zakodowane;
+  return wynik;
 }
 
 }  // namespace
@@ -178,8 +178,16 @@ bool zapiszPliki() {
   }
   std::int64_t bez_wiersza = 0;
   std::uint64_t suma = 0;
-  if (!zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza, suma)) {
-    return plik_do_kompresji.blad() ? zglosBlad(plik_do_kompresji) : zglosBlad(plik_po_kompresji);
+  const WynikKodowania kodowanie =
+      zakodujPlik(plik_do_kompresji, plik_po_kompresji, bez_wiersza, suma);
+  switch (kodowanie.koniec) {
+    case Kodowanie::gotowe:
+      break;
+    case Kodowanie::blad_zapisu:
+      return zglosBlad(plik_po_kompresji);
+    case Kodowanie::blad_odczytu:
+      zglos(bladOdczytu(plik_do_kompresji.nazwa(), kodowanie.odczyt));
+      return false;
   }
   // And it did not change while it was read: as long, with no character that has no row,
   // and the same bytes, which only their checksum tells where the file's state stayed (a

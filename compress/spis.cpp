@@ -155,11 +155,12 @@ std::bitset<256> Spis::znane() const {
   return znane;
 }
 
-void Spis::policzWszystko(CzytnikKawalkow& czytnik) {
+Blad Spis::policzWszystko(CzytnikKawalkow& czytnik) {
   std::string_view ciag;
   while (czytnik.nastepnyCiag(ciag)) {
     policz(ciag);
   }
+  return czytnik.blad();
 }
 
 namespace {
@@ -173,7 +174,7 @@ struct PorcjaSpisu {
 
 }  // namespace
 
-void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
+Blad policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
                     const std::function<void()>& czekajac,
                     const std::function<void(std::string_view)>& przy_ciagu) {
   if (watki <= 1) {
@@ -184,7 +185,7 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
         przy_ciagu(ciag);
       }
     }
-    return;
+    return czytnik.blad();
   }
   // A slot for each thread.
   std::vector<PorcjaSpisu> porcje(watki);
@@ -213,6 +214,7 @@ void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
         return true;
       },
       czekajac);
+  return czytnik.blad();
 }
 
 std::string liniaSpisu(const Znak& znak) {

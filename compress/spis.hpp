@@ -22,8 +22,9 @@ class Spis {
   // character met for the first time takes the next row: there is one for every byte value.
   void policz(std::string_view dane);
 
-  // Counts every piece that `czytnik` reads.
-  void policzWszystko(CzytnikKawalkow& czytnik);
+  // Counts every piece that `czytnik` reads; the failure of a read that failed, which leaves
+  // the count unfinished.
+  Blad policzWszystko(CzytnikKawalkow& czytnik);
 
   // Adds `dalej`, the census of the pieces right after those counted here, as if they had
   // been counted here: the characters new here take rows in the order they first appear
@@ -67,8 +68,9 @@ class Spis {
 // Counts every piece that `czytnik` reads into `spis` on `watki` threads: its runs of pieces
 // are counted apart and joined in order, which gives the census of one thread; `przy_ciagu`
 // sees each run of whole pieces as it is joined, in the file's order. Meanwhile the calling
-// thread calls `czekajac()` now and then.
-void policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
+// thread calls `czekajac()` now and then. The failure of a read that failed, which leaves the
+// count unfinished.
+Blad policzWszystko(Spis& spis, CzytnikKawalkow& czytnik, unsigned watki,
                     const std::function<void()>& czekajac = {},
                     const std::function<void(std::string_view)>& przy_ciagu = {});
 

@@ -177,9 +177,9 @@ std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody) {
                     kBajtowPorcjiKodowania);
 }
 
-bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
-                     BuforZapisu& bufor, std::int64_t& bez_wiersza,
-                     const std::function<void()>& czekajac) {
+WynikKodowania zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
+                               BuforZapisu& bufor, std::int64_t& bez_wiersza,
+                               const std::function<void()>& czekajac) {
   // A slot for each thread.
   std::vector<PorcjaKodowania> porcje(std::max(watki, 1u));
   const bool zakodowane = poBlokach(
@@ -196,7 +196,13 @@ bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigne
       czekajac);
   // The last slot's rest outlives the slots in the buffer.
   bufor.przejmijReszte();
-  return zakodowane;
+  if (!zakodowane) {
+    return {Kodowanie::blad_zapisu, {}};
+  }
+  if (czytnik.blad()) {
+    return {Kodowanie::blad_odczytu, czytnik.blad()};
+  }
+  return {Kodowanie::gotowe, {}};
 }
 
 std::string tekstSlownika(const Tabele& t) {

@@ -82,16 +82,24 @@ constexpr unsigned kMaksWatkowKodowania = 4;
 // The bytes of input in one run encoded apart with the codes `kody`.
 std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody);
 
+// How encoding a whole input ended: every piece encoded, or it stopped where the buffer
+// could not write or a read failed.
+enum class Kodowanie { gotowe, blad_zapisu, blad_odczytu };
+struct WynikKodowania {
+  Kodowanie koniec;
+  Blad odczyt;  // the read that failed, for blad_odczytu
+};
+
 // Encodes every piece that `czytnik` reads, in runs of bajtowPorcjiKodowania(kody) bytes,
-// into `bufor`, which has room for najwiecejNaKrok(kody) bytes a step; false when the buffer
-// could not write. The buffer's rest is the caller's to write. Adds the bytes that have no
+// into `bufor`, which has room for najwiecejNaKrok(kody) bytes a step, and says how it
+// ended. The buffer's rest is the caller's to write. Adds the bytes that have no
 // row (an input that changed since its census) to `bez_wiersza`. On `watki` threads, each
 // with a slot of its own, the runs are encoded side by side and handed to `bufor` in order;
 // one thread encodes them here the same way, slot by slot. Meanwhile the calling thread calls
 // `czekajac()` now and then.
-bool zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
-                     BuforZapisu& bufor, std::int64_t& bez_wiersza,
-                     const std::function<void()>& czekajac = {});
+WynikKodowania zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kody, unsigned watki,
+                               BuforZapisu& bufor, std::int64_t& bez_wiersza,
+                               const std::function<void()>& czekajac = {});
 
 // Room in the output buffer that one step of zakodujWszystko() needs.
 std::size_t najwiecejNaKrok(const TablicaKodow& kody);

@@ -525,8 +525,21 @@ char* Dekoder::dekodujBity(std::string_view tresc, char* wyjscie) {
                                             : czesciami.operator()<SkokiDlugie>();
 }
 
+namespace {
+
+// `wynik` as it ends where the reader of the compressed file stopped at a failed read.
+WynikDekodowania poOdczycie(const CzytnikKawalkow& czytnik, WynikDekodowania wynik) {
+  if (czytnik.blad() && wynik.koniec == Dekodowanie::gotowe) {
+    wynik.koniec = Dekodowanie::blad_odczytu;
+    wynik.odczyt = czytnik.blad();
+  }
+  return wynik;
+}
+
+}  // namespace
+
 WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, BuforZapisu& bufor) {
-  WynikDekodowania wynik{Dekodowanie::gotowe, {}};
+  WynikDekodowania wynik{Dekodowanie::gotowe, {}, {}};
   kazdyKrok(czytnik, dekoder.tablica().bajtowNaKrok(), [&](std::string_view dane) {
     char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
     if (koniec == nullptr) {
@@ -539,7 +552,7 @@ WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, Buf
     }
     return wynik.koniec == Dekodowanie::gotowe;
   });
-  return wynik;
+  return poOdczycie(czytnik, wynik);
 }
 
 namespace {
@@ -589,7 +602,7 @@ WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowa
   // A slot for each thread.
   std::vector<PorcjaDekodowania> porcje(std::max(watki, 1u));
   Slowo stan = TablicaDekodowania::kPuste;  // the accumulator after the runs handed on
-  WynikDekodowania wynik{Dekodowanie::gotowe, {}};
+  WynikDekodowania wynik{Dekodowanie::gotowe, {}, {}};
   poBlokach(
       czytnik, porcje,
       [&](PorcjaDekodowania& p) {
@@ -618,7 +631,7 @@ WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowa
       czekajac);
   // The last slot's rest outlives the slots in the buffer.
   bufor.przejmijReszte();
-  return wynik;
+  return poOdczycie(czytnik, wynik);
 }
 
 }  // namespace zgniotek

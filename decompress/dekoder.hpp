@@ -199,9 +199,10 @@ class Dekoder {
 
 // How decoding a whole compressed file ended.
 enum class Dekodowanie {
-  gotowe,      // every byte decoded
-  nie_pasuje,  // the accumulator overflowed: the file does not belong to the dictionary
-  blad_zapisu  // the output buffer could not write
+  gotowe,       // every byte decoded
+  nie_pasuje,   // the accumulator overflowed: the file does not belong to the dictionary
+  blad_zapisu,  // the output buffer could not write
+  blad_odczytu  // a read of the compressed file failed (`odczyt`)
 };
 
 // How decoding a whole compressed file ended, and the traces of its damage (complete where
@@ -209,6 +210,7 @@ enum class Dekodowanie {
 struct WynikDekodowania {
   Dekodowanie koniec;
   SladyPliku slady;
+  Blad odczyt;  // the read that failed, for blad_odczytu
 };
 
 // Decodes every piece that `czytnik` reads into `bufor`, which has room for

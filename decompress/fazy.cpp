@@ -24,11 +24,11 @@ namespace {
 // Where the rows of this run's dictionary came from, for the lines that say its damage.
 MiejscaWierszy miejsca_wierszy;
 
-// Says why a file of the pair cannot be read; where it is not there, also what makes the
-// pair (a learner's key 2 before key 1). False, for a phase to return.
-bool zglosBladPary(const PlikDoOdczytu& plik) {
-  zglosBlad(plik);
-  if (plik.blad().kod() == ENOENT) {
+// Says why the file `nazwa` of the pair cannot be read (`blad`); where it is not there, also
+// what makes the pair (a learner's key 2 before key 1). False, for a phase to return.
+bool zglosBladPary(const char* nazwa, const Blad& blad) {
+  zglos(bladOdczytu(nazwa, blad));
+  if (blad.kod() == ENOENT) {
     zglos(std::string("Pare ") + nazwa::plik_po_kompresji + " i " + nazwa::slownik +
           " zapisuje kompresja: klawisz 1, z pliku " + nazwa::plik_do_kompresji + ".");
   }
@@ -49,11 +49,11 @@ bool odczytajSlownik() {
   // every system; a carriage return and line feed still end a line as one.
   PlikDoOdczytu _slownik(nazwa::slownik, true);
   CzytnikKawalkow czytnik(_slownik);
-  const bool miesci_sie = wczytajSlownik(czytnik, tabele, miejsca_wierszy);
-  if (_slownik.blad()) {
-    return zglosBladPary(_slownik);
+  const ZBledem<bool> miesci_sie = wczytajSlownik(czytnik, tabele, miejsca_wierszy);
+  if (miesci_sie.blad) {
+    return zglosBladPary(_slownik.nazwa(), miesci_sie.blad);
   }
-  if (!miesci_sie) {
+  if (!miesci_sie.wartosc) {
     zglos(bladDlugosciSlownika());
     return false;
   }
@@ -97,7 +97,7 @@ Uszkodzenia uszkodzeniaPary(const SladyPliku& slady) {
 bool zapiszPlik() {
   PlikDoOdczytu plik_po_kompresji(nazwa::plik_po_kompresji);
   if (!plik_po_kompresji.otwarty()) {
-    return zglosBladPary(plik_po_kompresji);
+    return zglosBladPary(plik_po_kompresji.nazwa(), plik_po_kompresji.blad());
   }
   PlikDoZapisu plik_po_dekompresji(nazwa::plik_po_dekompresji);
   if (!plik_po_dekompresji.otwarty()) {
@@ -114,9 +114,9 @@ bool zapiszPlik() {
       return false;
     case Dekodowanie::blad_zapisu:
       return zglosBlad(plik_po_dekompresji);
-  }
-  if (plik_po_kompresji.blad()) {
-    return zglosBlad(plik_po_kompresji);
+    case Dekodowanie::blad_odczytu:
+      zglos(bladOdczytu(plik_po_kompresji.nazwa(), wynik.odczyt));
+      return false;
   }
   if (!bufor.dokoncz() || plik_po_dekompresji.zamknij()) {
     return zglosBlad(plik_po_dekompresji);
@@ -139,7 +139,7 @@ bool zapiszPlik() {
 int sprawdzPlik(std::FILE* wyjscie) {
   PlikDoOdczytu plik_po_kompresji(nazwa::plik_po_kompresji);
   if (!plik_po_kompresji.otwarty()) {
-    zglosBladPary(plik_po_kompresji);
+    zglosBladPary(plik_po_kompresji.nazwa(), plik_po_kompresji.blad());
     return kParyNieMoznaOdczytac;
   }
   const TablicaDekodowania tablica(tabele);
@@ -147,13 +147,16 @@ int sprawdzPlik(std::FILE* wyjscie) {
   BuforZapisu bufor([](std::string_view, std::string_view) { return true; },
                     tablica.najwiecejNaKrok());
   const WynikDekodowania wynik = dekodujPlik(plik_po_kompresji, tablica, bufor);
-  if (plik_po_kompresji.blad()) {
-    zglosBlad(plik_po_kompresji);
-    return kParyNieMoznaOdczytac;
-  }
-  if (wynik.koniec != Dekodowanie::gotowe) {
-    zglos(bladDopasowania());
-    return kParyNieMoznaOdczytac;
+  switch (wynik.koniec) {
+    case Dekodowanie::gotowe:
+      break;
+    case Dekodowanie::blad_odczytu:
+      zglos(bladOdczytu(plik_po_kompresji.nazwa(), wynik.odczyt));
+      return kParyNieMoznaOdczytac;
+    case Dekodowanie::nie_pasuje:
+    case Dekodowanie::blad_zapisu:  // a sink that takes everything
+      zglos(bladDopasowania());
+      return kParyNieMoznaOdczytac;
   }
   const Uszkodzenia u = uszkodzeniaPary(wynik.slady);
   for (const std::string& linia : opisUszkodzen(u)) {

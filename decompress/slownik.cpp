@@ -6,12 +6,12 @@
 
 namespace zgniotek {
 
-bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t, MiejscaWierszy& miejsca) {
+ZBledem<bool> wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t, MiejscaWierszy& miejsca) {
   Kawalek linia{};
   std::uint32_t numer = 1;  // the line the next piece is in
   while (czytnik.nastepny(linia)) {
     if (t.ilosc_znakow == kMaksZnakow) {
-      return false;
+      return {false, {}};
     }
     const auto k = static_cast<std::size_t>(t.ilosc_znakow++);
     t.znaki[k] = {wierszSlownika(linia.dane, t.slownik[k]), 0};
@@ -19,7 +19,7 @@ bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t, MiejscaWierszy& miejsca
     miejsca.w_postaci[k] = wPostaciZapisu(linia.dane);
     numer += linia.dane.back() == '\n' ? 1U : 0U;
   }
-  return true;
+  return {true, czytnik.blad()};
 }
 
 }  // namespace zgniotek

@@ -14,7 +14,8 @@ namespace zgniotek {
 
 // Fills the rows of `t` from the pieces of a dictionary, and `miejsca` with the line of each
 // and whether it has a compression's form. False, with no row past the kMaksZnakow-th stored,
-// when the dictionary has more pieces than the tables have rows.
-bool wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t, MiejscaWierszy& miejsca);
+// when the dictionary has more pieces than the tables have rows; with the failure of a read
+// that failed, whose rows are not the dictionary's.
+ZBledem<bool> wczytajSlownik(CzytnikKawalkow& czytnik, Tabele& t, MiejscaWierszy& miejsca);
 
 }  // namespace zgniotek

@@ -24,15 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(slownik), blok);
   MiejscaWierszy miejsca;
-  const bool miesci_sie = wczytajSlownik(czytnik, *t, miejsca);
-  fuzz::wymagaj(t->ilosc_znakow >= 0 && t->ilosc_znakow <= kMaksZnakow);
-  if (!miesci_sie) {
+  const ZBledem<bool> miesci_sie = wczytajSlownik(czytnik, *t, miejsca);
+  fuzz::wymagaj(!miesci_sie.blad && t->ilosc_znakow >= 0 && t->ilosc_znakow <= kMaksZnakow);
+  if (!miesci_sie.wartosc) {
     fuzz::wymagaj(t->ilosc_znakow == kMaksZnakow);
     return 0;
   }
   const test::Dekompresja wynik =
       test::zdekoduj(*t, skompresowany, blok, fuzz::watkiZ(dane[0]), fuzz::wszedzieZ(dane[0]));
-  fuzz::wymagaj(wynik.koniec != Dekodowanie::blad_zapisu && wynik.dokonczona);
+  fuzz::wymagaj(wynik.koniec != Dekodowanie::blad_zapisu &&
+                wynik.koniec != Dekodowanie::blad_odczytu && wynik.dokonczona);
   const std::optional<std::string> wzorzec = test::dekodujWzorcowo(*t, skompresowany);
   fuzz::wymagaj(wynik.koniec == Dekodowanie::gotowe ? wzorzec == wynik.tekst : !wzorzec);
   if (wzorzec) {

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(para.slownik), blok);
   MiejscaWierszy miejsca;
-  fuzz::wymagaj(wczytajSlownik(czytnik, *t, miejsca));
+  const ZBledem<bool> miesci_sie = wczytajSlownik(czytnik, *t, miejsca);
+  fuzz::wymagaj(!miesci_sie.blad && miesci_sie.wartosc);
   fuzz::wymagaj(t->ilosc_znakow == para.tabele->ilosc_znakow);
   const test::Dekompresja wynik = test::zdekoduj(*t, para.skompresowany, blok, watki, wszedzie);
   fuzz::wymagaj(wynik.koniec == Dekodowanie::gotowe && wynik.dokonczona && wynik.tekst == plik);

@@ -26,7 +26,7 @@ std::unique_ptr<Tabele> slownikZTekstu(const std::string& tekst) {
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(tekst));
   MiejscaWierszy miejsca;
-  EXPECT_TRUE(wczytajSlownik(czytnik, *t, miejsca));
+  EXPECT_TRUE(wczytajSlownik(czytnik, *t, miejsca).wartosc);
   return t;
 }
 

@@ -185,7 +185,7 @@ TEST(CzytnikWKolejnosci, OdczytyNaMiejscuWStronie) {
           ++odczytow;
           std::memcpy(dokad, plik.data() + pozycja, n);
           pozycja += n;
-          return n;
+          return ZBledem<std::size_t>{n, {}};
         },
         1 + losuj() % 50000);
     Bajty slot;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,34 +15,53 @@
 
 namespace zgniotek::test {
 
+// Where a source of the tests fails: every read that would give the byte at this offset or
+// a later one fails with EIO, having read nothing; kNigdy for none.
+constexpr std::size_t kNigdy = std::string::npos;
+
+// The failure of a source's read.
+inline Blad bladOdczytuTestu() {
+  return Blad::systemu(Wywolanie::odczyt, EIO);
+}
+
 // A source that hands out `tekst` at most `najwiecej` bytes per read, as a pipe may.
 inline CzytnikKawalkow::Zrodlo zrodloZTekstu(std::string tekst,
-                                             std::size_t najwiecej = std::string::npos) {
+                                             std::size_t najwiecej = std::string::npos,
+                                             std::size_t awaria_od = kNigdy) {
   auto pozycja = std::make_shared<std::size_t>(0);
-  return [tekst = std::move(tekst), pozycja, najwiecej](char* dokad, std::size_t ile) {
+  return [tekst = std::move(tekst), pozycja, najwiecej, awaria_od](char* dokad, std::size_t ile) {
     const std::size_t n = std::min({ile, najwiecej, tekst.size() - *pozycja});
+    if (n > 0 && *pozycja + n > awaria_od) {
+      return ZBledem<std::size_t>{0, bladOdczytuTestu()};
+    }
     std::memcpy(dokad, tekst.data() + *pozycja, n);
     *pozycja += n;
-    return n;
+    return ZBledem<std::size_t>{n, {}};
   };
 }
 
 // The same bytes as a file that can be read at any offset, on several threads at once.
-inline CzytnikKawalkow::ZrodloOd zrodloOdZTekstu(std::string tekst) {
-  return [tekst = std::move(tekst)](std::uint64_t od, char* dokad, std::size_t ile, std::size_t) {
+inline CzytnikKawalkow::ZrodloOd zrodloOdZTekstu(std::string tekst,
+                                                 std::size_t awaria_od = kNigdy) {
+  return [tekst = std::move(tekst), awaria_od](std::uint64_t od, char* dokad, std::size_t ile,
+                                               std::size_t) {
     const std::size_t n =
         od >= tekst.size() ? 0 : std::min(ile, tekst.size() - static_cast<std::size_t>(od));
+    if (n > 0 && od + n > awaria_od) {
+      return ZBledem<std::size_t>{0, bladOdczytuTestu()};
+    }
     std::memcpy(dokad, tekst.data() + od, n);
-    return n;
+    return ZBledem<std::size_t>{n, {}};
   };
 }
 
 // A reader of `tekst` in blocks of `blok` bytes: at any offset, or in turn in reads of at
-// most `najwiecej` bytes.
+// most `najwiecej` bytes; its reads fail from `awaria_od` on.
 inline CzytnikKawalkow czytnikTekstu(const std::string& tekst, std::size_t blok, bool wszedzie,
-                                     std::size_t najwiecej = std::string::npos) {
-  return wszedzie ? CzytnikKawalkow(zrodloOdZTekstu(tekst), blok)
-                  : CzytnikKawalkow(zrodloZTekstu(tekst, najwiecej), blok);
+                                     std::size_t najwiecej = std::string::npos,
+                                     std::size_t awaria_od = kNigdy) {
+  return wszedzie ? CzytnikKawalkow(zrodloOdZTekstu(tekst, awaria_od), blok)
+                  : CzytnikKawalkow(zrodloZTekstu(tekst, najwiecej, awaria_od), blok);
 }
 
 // Fresh, zero-filled tables, as at the start of a run (too large for the stack of a test).

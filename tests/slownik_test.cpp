@@ -15,7 +15,9 @@ std::unique_ptr<Tabele> wczytane(const std::string& tekst, bool& miesci_sie,
   auto t = test::noweTabele();
   CzytnikKawalkow czytnik(test::zrodloZTekstu(tekst, 7), 16);
   MiejscaWierszy tutaj;
-  miesci_sie = wczytajSlownik(czytnik, *t, miejsca != nullptr ? *miejsca : tutaj);
+  const ZBledem<bool> wczytany = wczytajSlownik(czytnik, *t, miejsca != nullptr ? *miejsca : tutaj);
+  EXPECT_FALSE(wczytany.blad);
+  miesci_sie = wczytany.wartosc;
   return t;
 }
 

@@ -31,7 +31,7 @@ std::unique_ptr<Tabele> spisKawalkami(const std::string& plik) {
 std::unique_ptr<Tabele> spisCiagami(const std::string& plik, std::size_t blok = kRozmiarBloku) {
   Spis spis;
   CzytnikKawalkow czytnik(test::zrodloZTekstu(plik), blok);
-  spis.policzWszystko(czytnik);
+  EXPECT_FALSE(spis.policzWszystko(czytnik));
   auto t = test::noweTabele();
   spis.zapisz(*t);
   return t;

@@ -30,7 +30,7 @@ TEST_P(UszkodzeniaSlownika, KazdyRodzajRazWPierwszymMiejscu) {
   auto t = test::noweTabele();
   MiejscaWierszy miejsca;
   CzytnikKawalkow czytnik(test::zrodloZTekstu(s.tresc, 5), 16);
-  ASSERT_TRUE(wczytajSlownik(czytnik, *t, miejsca));
+  ASSERT_TRUE(wczytajSlownik(czytnik, *t, miejsca).wartosc);
   EXPECT_EQ(opisUszkodzen(uszkodzeniaSlownika(*t, miejsca)), s.linie);
 }
 

@@ -46,16 +46,17 @@ struct PlikiKompresji {
   std::string slownik;
   std::int64_t bez_wiersza = 0;  // bytes the writer met without a row
   bool zapisane = false;         // the writer and its buffer finished
+  Blad odczyt;                   // the census's failed read
 };
 
 // Compresses `plik`, read in blocks of `blok` bytes (at any offset, with `wszedzie`), on
 // `watki` threads: census, codes, compressed file and dictionary.
 inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsigned watki,
                                  bool wszedzie = false) {
-  PlikiKompresji pliki{noweTabele(), {}, {}, 0, false};
+  PlikiKompresji pliki{noweTabele(), {}, {}, 0, false, {}};
   Spis spis;
   CzytnikKawalkow spisu = czytnikTekstu(plik, blok, wszedzie);
-  policzWszystko(spis, spisu, watki);
+  pliki.odczyt = policzWszystko(spis, spisu, watki);
   spis.zapisz(*pliki.tabele);
   utworzKody(*pliki.tabele);
 
@@ -68,7 +69,8 @@ inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsi
       najwiecejNaKrok(kody));
   CzytnikKawalkow zapisu = czytnikTekstu(plik, blok, wszedzie);
   pliki.zapisane =
-      zakodujWszystko(zapisu, kody, watki, bufor, pliki.bez_wiersza) && bufor.dokoncz();
+      zakodujWszystko(zapisu, kody, watki, bufor, pliki.bez_wiersza).koniec == Kodowanie::gotowe &&
+      bufor.dokoncz();
   pliki.slownik = tekstSlownika(*pliki.tabele);
   return pliki;
 }

@@ -1,0 +1,112 @@
+// A read that fails in the middle of a file ends every phase that reads with that failure,
+// never with what was read before it as though the file had ended there: the census, the
+// encoder, the dictionary and the decoder, on one thread and on several, read in turn and at
+// any offset.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "common/kawalki.hpp"
+#include "common/tabele.hpp"
+#include "compress/kody.hpp"
+#include "compress/spis.hpp"
+#include "compress/zapis.hpp"
+#include "decompress/dekoder.hpp"
+#include "decompress/slownik.hpp"
+#include "pomoc.hpp"
+#include "w_pamieci.hpp"
+
+namespace zgniotek {
+namespace {
+
+// Bytes of a block the readers take (4 KiB), and where their reads start failing: past the
+// first blocks, before the end.
+constexpr std::size_t kBlok = 4096;
+constexpr std::size_t kAwariaOd = 10 * kBlok + 123;
+
+struct Przypadek {
+  const char* nazwa;
+  unsigned watki;
+  bool wszedzie;  // read at any offset, blocks on several threads
+};
+
+class BledyOdczytu : public testing::TestWithParam<Przypadek> {
+ protected:
+  // Lines of every length over about 64 KiB, some longer than a piece.
+  static std::string tekst() {
+    std::string wynik;
+    for (std::size_t i = 0; wynik.size() < 16 * kBlok; ++i) {
+      wynik += std::string(i % 1500, static_cast<char>('a' + i % 7)) + "\n";
+    }
+    return wynik;
+  }
+  CzytnikKawalkow czytnik(const std::string& dane, std::size_t awaria_od = kAwariaOd) const {
+    return test::czytnikTekstu(dane, kBlok, GetParam().wszedzie, 1000, awaria_od);
+  }
+};
+
+TEST_P(BledyOdczytu, KonczySpis) {
+  Spis spis;
+  CzytnikKawalkow c = czytnik(tekst());
+  EXPECT_EQ(policzWszystko(spis, c, GetParam().watki), test::bladOdczytuTestu());
+  EXPECT_EQ(c.blad(), test::bladOdczytuTestu());
+}
+
+TEST_P(BledyOdczytu, KonczyKodowanie) {
+  const std::string dane = tekst();
+  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
+  ASSERT_TRUE(para.zapisane);
+  const TablicaKodow kody(*para.tabele);
+  std::string zapisane;
+  BuforZapisu bufor(
+      [&](std::string_view pierwsze, std::string_view drugie) {
+        zapisane.append(pierwsze).append(drugie);
+        return true;
+      },
+      najwiecejNaKrok(kody));
+  CzytnikKawalkow c = czytnik(dane);
+  std::int64_t bez_wiersza = 0;
+  const WynikKodowania wynik = zakodujWszystko(c, kody, GetParam().watki, bufor, bez_wiersza);
+  EXPECT_EQ(wynik.koniec, Kodowanie::blad_odczytu);
+  EXPECT_EQ(wynik.odczyt, test::bladOdczytuTestu());
+}
+
+TEST_P(BledyOdczytu, KonczyDekodowanie) {
+  const std::string dane = tekst();
+  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
+  ASSERT_TRUE(para.zapisane);
+  const TablicaDekodowania tablica(*para.tabele);
+  BuforZapisu bufor([](std::string_view, std::string_view) { return true; },
+                    tablica.najwiecejNaKrok());
+  CzytnikKawalkow c = czytnik(para.skompresowany, para.skompresowany.size() / 2);
+  const WynikDekodowania wynik = dekodujWszystko(c, tablica, GetParam().watki, bufor);
+  EXPECT_EQ(wynik.koniec, Dekodowanie::blad_odczytu);
+  EXPECT_EQ(wynik.odczyt, test::bladOdczytuTestu());
+}
+
+TEST_P(BledyOdczytu, KonczySlownik) {
+  // A dictionary of fewer rows than the tables hold, cut by the failure.
+  std::string slownik;
+  for (int k = 0; k < 200; ++k) {
+    slownik += std::string(1, static_cast<char>(k)) + " " + std::string(40, '0' + k % 2) + "\n";
+  }
+  auto t = test::noweTabele();
+  MiejscaWierszy miejsca;
+  CzytnikKawalkow c(test::zrodloZTekstu(slownik, 1000, slownik.size() / 2), 1024);
+  const ZBledem<bool> wynik = wczytajSlownik(c, *t, miejsca);
+  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
+}
+
+INSTANTIATE_TEST_SUITE_P(Odczyty, BledyOdczytu,
+                         testing::Values(Przypadek{"jeden_watek_po_kolei", 1, false},
+                                         Przypadek{"trzy_watki_po_kolei", 3, false},
+                                         Przypadek{"jeden_watek_wszedzie", 1, true},
+                                         Przypadek{"trzy_watki_wszedzie", 3, true}),
+                         [](const testing::TestParamInfo<Przypadek>& p) {
+                           return std::string(p.param.nazwa);
+                         });
+
+}  // namespace
+}  // namespace zgniotek
