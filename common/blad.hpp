@@ -17,6 +17,7 @@ enum class Wywolanie : std::uint8_t {
   dowiazanie,     // a symbolic link read or followed
   odczyt,         // bytes read
   zapis,          // bytes written
+  przydzial,      // disk space claimed ahead of the writes
   uprawnienia,    // permissions given
   utrwalenie,     // a file's bytes flushed to the disk
   zamkniecie,     // a file closed, its last bytes written

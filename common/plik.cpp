@@ -34,8 +34,9 @@ std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec) {
   return zostalo - (przed_lf ? 1 : 0);
 }
 
-PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa) {
-  const ZBledem<std::FILE*> otwarty = system::otworzDoOdczytu(nazwa, kazdy_bajt);
+PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt, SystemPlikow& system)
+    : nazwa_(nazwa), system_(&system) {
+  const ZBledem<std::FILE*> otwarty = system_->otworzDoOdczytu(nazwa, kazdy_bajt);
   plik_ = otwarty.wartosc;
   bez_cr_ = kazdy_bajt && system::kKonceLiniiCrLf;
   if (plik_ == nullptr) {
@@ -44,7 +45,7 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa)
   }
   // One look at the file for its state, its length and whether it is read at any offset. A
   // state the system cannot give leaves it no regular file, read only in turn.
-  stan_ = system::stanPliku(plik_).wartosc;
+  stan_ = system_->stanPliku(plik_).wartosc;
   dlugosc_ = stan_.zwykly ? stan_.dlugosc : 0;
   wszedzie_ = system::czytaWszedzie(stan_);
   system::bezBufora(plik_);
@@ -52,7 +53,7 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt) : nazwa_(nazwa)
 
 PlikDoOdczytu::~PlikDoOdczytu() {
   if (plik_ != nullptr) {
-    static_cast<void>(system::zamknij(plik_));
+    static_cast<void>(system_->zamknij(plik_));
   }
 }
 
@@ -60,7 +61,7 @@ bool PlikDoOdczytu::niezmieniony() const {
   if (plik_ == nullptr) {
     return false;
   }
-  const ZBledem<system::StanPliku> teraz = system::stanPliku(plik_);
+  const ZBledem<system::StanPliku> teraz = system_->stanPliku(plik_);
   return !teraz.blad && teraz.wartosc == stan_;
 }
 
@@ -92,7 +93,7 @@ ZBledem<std::size_t> PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
     return {0, blad()};
   }
   if (!bez_cr_) {
-    const ZBledem<std::size_t> odczyt = system::czytaj(plik_, dokad, ile);
+    const ZBledem<std::size_t> odczyt = system_->czytaj(plik_, dokad, ile);
     zapamietaj(odczyt.blad);
     przeczytane_.fetch_add(odczyt.wartosc, std::memory_order_relaxed);
     return odczyt;
@@ -101,7 +102,7 @@ ZBledem<std::size_t> PlikDoOdczytu::czytaj(char* dokad, std::size_t ile) {
   // feed; a read that leaves nothing reads on, since no bytes would say the file has ended.
   ZBledem<std::size_t> wynik{0, {}};
   while (wynik.wartosc == 0 && !wynik.blad) {
-    const ZBledem<std::size_t> odczyt = system::czytaj(plik_, dokad, ile);
+    const ZBledem<std::size_t> odczyt = system_->czytaj(plik_, dokad, ile);
     const std::size_t przeczytane = odczyt.wartosc;
     zapamietaj(odczyt.blad);
     wynik.blad = odczyt.blad;
@@ -128,20 +129,21 @@ ZBledem<std::size_t> PlikDoOdczytu::czytajOd(std::uint64_t od, char* dokad, std:
     const Blad blad = this->blad();
     return {0, blad ? blad : Blad::programu(Wywolanie::odczyt, Odmowa::bez_kodu)};
   }
-  const ZBledem<std::size_t> odczyt = system::czytajOd(plik_, od, dokad, ile);
+  const ZBledem<std::size_t> odczyt = system_->czytajOd(plik_, od, dokad, ile);
   zapamietaj(odczyt.blad);
   przeczytane_.fetch_add(odczyt.wartosc - std::min(odczyt.wartosc, powtorzone),
                          std::memory_order_relaxed);
   return odczyt;
 }
 
-PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa) {
+PlikDoZapisu::PlikDoZapisu(const char* nazwa, SystemPlikow& system)
+    : nazwa_(nazwa), system_(&system) {
   // A directory under the target's name would only refuse the replacement at the very end.
   if (system::jestKatalogiem(nazwa)) {
     blad_ = Blad::systemu(Wywolanie::tworzenie, EISDIR);
     return;
   }
-  ZBledem<std::string> cel = system::sciezkaZapisu(nazwa);
+  ZBledem<std::string> cel = system_->sciezkaZapisu(nazwa);
   cel_ = std::move(cel.wartosc);
   blad_ = cel.blad;
   if (blad_) {
@@ -161,14 +163,14 @@ PlikDoZapisu::PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy) : nazwa_(nazwa
     return;
   }
   uprawnienia_ = system::uprawnieniaDla(cel_.c_str());
-  const ZBledem<std::FILE*> tymczasowy = system::utworzTymczasowy(wzor);
+  const ZBledem<std::FILE*> tymczasowy = system_->utworzTymczasowy(wzor);
   plik_ = tymczasowy.wartosc;
   if (plik_ == nullptr) {
     blad_ = tymczasowy.blad;
     return;
   }
   system::bezBufora(plik_);
-  podmiana::zajmij(miejsce, wzor, cel_, nazwy);
+  podmiana::zajmij(miejsce, wzor, cel_, system);
   miejsce_ = miejsce;
   katalog_ = std::make_unique<system::KatalogPliku>(wzor);
   tymczasowy_ = wzor.substr(system::katalogZ(wzor).size());
@@ -184,7 +186,7 @@ Blad PlikDoZapisu::zapisz(std::string_view pierwsze, std::string_view drugie) {
   }
   const std::size_t ile = pierwsze.size() + drugie.size();
   przydziel(ile);
-  blad_ = system::zapisz(plik_, pierwsze, drugie);
+  blad_ = system_->zapisz(plik_, pierwsze, drugie);
   if (blad_) {
     return blad_;
   }
@@ -224,7 +226,7 @@ void PlikDoZapisu::przydziel(std::size_t ile) {
     return;
   }
   const std::uint64_t dlugosc = std::max(kPrzydzial, zapisane + ile - przydzielone_);
-  if (system::przydziel(plik_, przydzielone_, dlugosc)) {
+  if (system_->przydziel(plik_, przydzielone_, dlugosc)) {
     przydzielaj_ = false;
   } else {
     przydzielone_ += dlugosc;
@@ -241,7 +243,7 @@ Blad PlikDoZapisu::zamknij() {
       blad_ = blad;
     }
   };
-  krok(system::oproznij(plik_));
+  krok(system_->oproznij(plik_));
   // The stretches the last writes left behind, which no thread came to start after them.
   zacznijZalegle();
   // Gives back the space claimed past the end, also what a refused claim may have taken.
@@ -252,14 +254,14 @@ Blad PlikDoZapisu::zamknij() {
   // The permissions come after the last write and the cut, either of which would take a
   // set-group-ID bit away again.
   if (!blad_) {
-    krok(system::nadajUprawnienia(plik_, uprawnienia_));
+    krok(system_->nadajUprawnienia(plik_, uprawnienia_));
   }
   // The bytes reach the disk before the file can take a name, so that a power cut never
   // leaves a name with a file whose bytes were not written.
   if (!blad_) {
-    krok(system::utrwal(plik_));
+    krok(system_->utrwal(plik_));
   }
-  krok(system::zamknij(plik_));
+  krok(system_->zamknij(plik_));
   plik_ = nullptr;
   return blad_;
 }
@@ -287,7 +289,7 @@ podmiana::Wynik PlikDoZapisu::podmienRazem(std::initializer_list<PlikDoZapisu*> 
 
 void PlikDoZapisu::porzuc() {
   if (plik_ != nullptr) {
-    static_cast<void>(system::zamknij(plik_));
+    static_cast<void>(system_->zamknij(plik_));
     plik_ = nullptr;
   }
   if (miejsce_ >= 0) {

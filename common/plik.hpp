@@ -18,6 +18,7 @@
 #include "common/blad.hpp"
 #include "common/podmiana.hpp"
 #include "common/system.hpp"
+#include "common/system_plikow.hpp"
 
 namespace zgniotek {
 
@@ -31,8 +32,10 @@ std::size_t bezCrPrzedLf(char* dane, std::size_t ile, bool koniec);
 class PlikDoOdczytu {
  public:
   // A text stream; with `kazdy_bajt` every byte of the file, a 0x1A too, which a text stream
-  // on Windows ends at, with a carriage return and line feed still read as a line feed.
-  explicit PlikDoOdczytu(const char* nazwa, bool kazdy_bajt = false);
+  // on Windows ends at, with a carriage return and line feed still read as a line feed. Its
+  // calls of the system go to `system`.
+  explicit PlikDoOdczytu(const char* nazwa, bool kazdy_bajt = false,
+                         SystemPlikow& system = systemPlikow());
   ~PlikDoOdczytu();
   PlikDoOdczytu(const PlikDoOdczytu&) = delete;
   PlikDoOdczytu& operator=(const PlikDoOdczytu&) = delete;
@@ -69,6 +72,7 @@ class PlikDoOdczytu {
   void zapamietaj(const Blad& blad);
 
   const char* nazwa_;
+  SystemPlikow* system_;
   std::FILE* plik_ = nullptr;
   bool bez_cr_ = false;  // carriage returns before line feeds are dropped here
   Blad blad_;  // of the open, or of the first read that failed, once blad_zapisany_ says so
@@ -94,8 +98,8 @@ constexpr std::uint64_t kOdcinkowWstecz = 1;
 // one replaced, and the link stays.
 class PlikDoZapisu {
  public:
-  // The replacement's calls on names go to `nazwy`.
-  explicit PlikDoZapisu(const char* nazwa, NazwyPlikow& nazwy = nazwySystemu());
+  // Its calls of the system go to `system`, and so do its replacement's calls on names.
+  explicit PlikDoZapisu(const char* nazwa, SystemPlikow& system = systemPlikow());
   ~PlikDoZapisu();
   PlikDoZapisu(const PlikDoZapisu&) = delete;
   PlikDoZapisu& operator=(const PlikDoZapisu&) = delete;
@@ -129,6 +133,7 @@ class PlikDoZapisu {
   void porzuc();
 
   const char* nazwa_;
+  SystemPlikow* system_;
   std::string cel_;
   int miejsce_ = -1;  // its slot among the files przerwijZapis() sees, -1 when none
   // The directory of its temporary file, and that file's name there: a run refused because

@@ -10,81 +10,13 @@
 #include <vector>
 
 #include "common/system.hpp"
+#include "common/system_plikow.hpp"
 
 namespace zgniotek {
 
 namespace {
 
 using system::BezPrzerwania;
-
-// The system's calls on names.
-class NazwySystemu final : public NazwyPlikow {
- public:
-  ZBledem<bool> istnieje(const char* nazwa) override { return system::istnieje(nazwa); }
-  Blad zamien(const char* a, const char* b) noexcept override { return system::zamien(a, b); }
-  Blad przenies(const char* z, const char* na) noexcept override { return system::przenies(z, na); }
-  Blad usun(const char* nazwa) noexcept override { return system::usun(nazwa); }
-  Blad utworzPusty(std::string& wzor) override { return system::utworzPusty(wzor); }
-  Blad utrwalKatalog(const char* sciezka) override { return system::utrwalKatalog(sciezka); }
-  ZBledem<std::string> tozsamosc(const char* nazwa) override {
-    const ZBledem<bool> jest = system::istnieje(nazwa);
-    if (!jest.wartosc) {
-      return {{}, jest.blad};
-    }
-    std::string wynik = system::tozsamoscPliku(nazwa, false);
-    if (!wynik.starts_with("plik ")) {
-      return {{}, Blad::programu(Wywolanie::stan, Odmowa::nieznany_plik)};
-    }
-    return {std::move(wynik), {}};
-  }
-  Blad zapiszTrwale(const char* nazwa, std::string_view tresc) override {
-    std::string wzor = std::string(nazwa) + ".XXXXXX";
-    const ZBledem<std::FILE*> plik = system::utworzTymczasowy(wzor);
-    if (plik.blad) {
-      return plik.blad;
-    }
-    Blad blad = system::zapisz(plik.wartosc, tresc, {});
-    if (!blad) {
-      blad = system::utrwal(plik.wartosc);
-    }
-    const Blad zamkniecie = system::zamknij(plik.wartosc);
-    if (!blad) {
-      blad = zamkniecie;
-    }
-    if (!blad) {
-      blad = system::przenies(wzor.c_str(), nazwa);
-    }
-    if (blad) {
-      static_cast<void>(system::usun(wzor.c_str()));
-      return blad;
-    }
-    // In place but perhaps not on the disk: it is not there for the caller either.
-    blad = system::utrwalKatalog(nazwa);
-    if (blad) {
-      static_cast<void>(system::usun(nazwa));
-    }
-    return blad;
-  }
-  ZBledem<std::string> odczytaj(const char* nazwa) override {
-    ZBledem<std::string> wynik;
-    const ZBledem<std::FILE*> plik = system::otworzDoOdczytu(nazwa, false);
-    if (plik.blad) {
-      wynik.blad = plik.blad;
-      return wynik;
-    }
-    std::array<char, 4096> blok{};
-    for (;;) {
-      const ZBledem<std::size_t> odczyt = system::czytaj(plik.wartosc, blok.data(), blok.size());
-      wynik.wartosc.append(blok.data(), odczyt.wartosc);
-      if (odczyt.blad || odczyt.wartosc == 0) {
-        wynik.blad = odczyt.blad;
-        break;
-      }
-    }
-    static_cast<void>(system::zamknij(plik.wartosc));
-    return wynik;
-  }
-};
 
 using podmiana::Cofniecie;
 using podmiana::kMaksPlikow;
@@ -311,8 +243,7 @@ Blad usunDziennik() noexcept {
 }  // namespace
 
 NazwyPlikow& nazwySystemu() {
-  static NazwySystemu nazwy;
-  return nazwy;
+  return systemPlikow();
 }
 
 namespace podmiana {

@@ -255,18 +255,18 @@ Blad przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) {
   struct statfs system_plikow {};
   if (fstatfs(fileno(plik), &system_plikow) == 0 &&
       (system_plikow.f_type == TMPFS_MAGIC || system_plikow.f_type == RAMFS_MAGIC)) {
-    return Blad::systemu(Wywolanie::zapis, EOPNOTSUPP);
+    return Blad::systemu(Wywolanie::przydzial, EOPNOTSUPP);
   }
   if (fallocate(fileno(plik), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(od),
                 static_cast<off_t>(ile)) != 0) {
-    return Blad::poWywolaniu(Wywolanie::zapis);
+    return Blad::poWywolaniu(Wywolanie::przydzial);
   }
   return {};
 #else
   static_cast<void>(plik);
   static_cast<void>(od);
   static_cast<void>(ile);
-  return Blad::systemu(Wywolanie::zapis, EOPNOTSUPP);
+  return Blad::systemu(Wywolanie::przydzial, EOPNOTSUPP);
 #endif
 }
 

@@ -190,7 +190,7 @@ Blad usun(const char* nazwa) noexcept {
 }
 
 Blad przydziel(std::FILE* /*plik*/, std::uint64_t /*od*/, std::uint64_t /*ile*/) {
-  return Blad::systemu(Wywolanie::zapis, ENOSYS);
+  return Blad::systemu(Wywolanie::przydzial, ENOSYS);
 }
 
 void obetnij(std::FILE* /*plik*/, std::uint64_t /*dlugosc*/) {}

@@ -22,9 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
 #include "common/podmiana.hpp"
 #include "common/system.hpp"
+#include "system_z_awaria.hpp"
 
 namespace zgniotek {
 namespace {
@@ -35,7 +37,7 @@ namespace fs = std::filesystem;
 // swap, a rename or a directory's flush; from 1, 0 for none) fails with `kod`, and with
 // `cofniecia` every rename after it too, as the steps that would take the replacement back.
 // With `bez_zamiany` every swap is refused as by a system that has none (`kod_bez_zamiany`).
-class NazwyZAwaria final : public NazwyPlikow {
+class NazwyZAwaria final : public test::SystemZAwaria {
  public:
   int ktory = 0;
   int kod = EBUSY;
@@ -43,7 +45,6 @@ class NazwyZAwaria final : public NazwyPlikow {
   bool bez_zamiany = false;
   int kod_bez_zamiany = ENOSYS;
 
-  ZBledem<bool> istnieje(const char* nazwa) override { return nazwySystemu().istnieje(nazwa); }
   Blad zamien(const char* a, const char* b) noexcept override {
     if (const Blad blad = przejdzie(Wywolanie::zamiana, false)) {
       return blad;
@@ -51,30 +52,19 @@ class NazwyZAwaria final : public NazwyPlikow {
     if (bez_zamiany) {
       return Blad::systemu(Wywolanie::zamiana, kod_bez_zamiany);
     }
-    return nazwySystemu().zamien(a, b);
+    return SystemZAwaria::zamien(a, b);
   }
   Blad przenies(const char* z, const char* na) noexcept override {
     if (const Blad blad = przejdzie(Wywolanie::przeniesienie, true)) {
       return blad;
     }
-    return nazwySystemu().przenies(z, na);
+    return SystemZAwaria::przenies(z, na);
   }
-  Blad usun(const char* nazwa) noexcept override { return nazwySystemu().usun(nazwa); }
-  Blad utworzPusty(std::string& wzor) override { return nazwySystemu().utworzPusty(wzor); }
   Blad utrwalKatalog(const char* sciezka) override {
     if (const Blad blad = przejdzie(Wywolanie::katalog, false)) {
       return blad;
     }
-    return nazwySystemu().utrwalKatalog(sciezka);
-  }
-  ZBledem<std::string> tozsamosc(const char* nazwa) override {
-    return nazwySystemu().tozsamosc(nazwa);
-  }
-  Blad zapiszTrwale(const char* nazwa, std::string_view tresc) override {
-    return nazwySystemu().zapiszTrwale(nazwa, tresc);
-  }
-  ZBledem<std::string> odczytaj(const char* nazwa) override {
-    return nazwySystemu().odczytaj(nazwa);
+    return SystemZAwaria::utrwalKatalog(sciezka);
   }
 
  private:
@@ -276,6 +266,111 @@ TEST_F(Katalog, KolejnyPlikWTymSamymMiejscuZnikaPoSygnale) {
   ASSERT_EQ(zawartosc().size(), 2u);
   przerwijZapis();
   EXPECT_EQ(zawartosc(), (std::map<std::string, std::string>{{"a.txt", "nowy\n"}}));
+}
+
+// What a copy of `wejscie` into the pair `a`, `b` came to, through `system`: the first
+// failure, or none with the replacement's result.
+struct Kopia {
+  Blad blad;
+  podmiana::Wynik podmiana;
+};
+
+Kopia skopiujDoPary(const std::string& wejscie, const std::string& a, const std::string& b,
+                    SystemPlikow& system) {
+  Kopia kopia;
+  PlikDoOdczytu plik(wejscie.c_str(), false, system);
+  CzytnikKawalkow czytnik(plik, 64);
+  std::string tekst;
+  std::string_view ciag;
+  while (czytnik.nastepnyCiag(ciag)) {
+    tekst += ciag;
+  }
+  if (czytnik.blad()) {
+    kopia.blad = czytnik.blad();
+    return kopia;
+  }
+  PlikDoZapisu pierwszy(a.c_str(), system);
+  PlikDoZapisu drugi(b.c_str(), system);
+  for (PlikDoZapisu* wyjscie : {&pierwszy, &drugi}) {
+    kopia.blad = wyjscie->blad();
+    if (!kopia.blad) {
+      kopia.blad = wyjscie->zapisz(tekst);
+    }
+    if (!kopia.blad) {
+      kopia.blad = wyjscie->zamknij();
+    }
+    if (kopia.blad) {
+      return kopia;
+    }
+  }
+  kopia.podmiana = PlikDoZapisu::podmienRazem({&pierwszy, &drugi});
+  if (!kopia.podmiana.zrobiona) {
+    kopia.blad = kopia.podmiana.pliki[kopia.podmiana.odmowa].blad;
+  }
+  return kopia;
+}
+
+// Every call of the system that reading a file and replacing a pair with it makes fails in
+// turn, one in each run: a run either replaces the pair (a call it can do without, such as a
+// claim of disk space, or a removal whose leftover it names) or says the very failure made,
+// with the earlier pair as it was and nothing else left.
+TEST_F(Katalog, KazdeWywolanieZawodziPoKolei) {
+  const std::map<std::string, std::string> przed{
+      {"we.txt", std::string(300, 'x') + "\nnowy tekst\n"},
+      {"a.txt", "stary a\n"},
+      {"b.txt", "stary b\n"}};
+  const std::string a = sciezka("a.txt");
+  const std::string b = sciezka("b.txt");
+  int odmow = 0;
+  int numer = 1;
+  for (;; ++numer) {
+    ASSERT_LT(numer, 200) << "the copy never runs out of calls";
+    for (const auto& [nazwa, tresc] : zawartosc()) {
+      fs::remove(sciezka(nazwa));
+    }
+    for (const auto& [nazwa, tresc] : przed) {
+      zapisz(nazwa, tresc);
+    }
+    test::SystemZAwaria system;
+    Blad zrobiona;  // the failure made, and of which call
+    system.awaria = [&](Wywolanie wywolanie, int ktore) {
+      if (ktore != numer) {
+        return Blad();
+      }
+      zrobiona = Blad::systemu(wywolanie, EIO);
+      return zrobiona;
+    };
+    const Kopia kopia = skopiujDoPary(sciezka("we.txt"), a, b, system);
+    const std::map<std::string, std::string> po = zawartosc();
+    if (!zrobiona) {
+      ASSERT_FALSE(kopia.blad);
+      EXPECT_EQ(po, (std::map<std::string, std::string>{{"we.txt", przed.at("we.txt")},
+                                                        {"a.txt", przed.at("we.txt")},
+                                                        {"b.txt", przed.at("we.txt")}}));
+      break;  // past the last call
+    }
+    if (kopia.blad) {
+      ++odmow;
+      EXPECT_EQ(kopia.blad, zrobiona) << "call " << numer;
+      EXPECT_EQ(po, przed) << "call " << numer;
+      continue;
+    }
+    // Done without the call: a claim of disk space, a look at the input's state (then read
+    // in turn), the input's close; or a removal whose leftover the result names.
+    const Wywolanie w = zrobiona.wywolanie();
+    EXPECT_TRUE(w == Wywolanie::przydzial || w == Wywolanie::stan || w == Wywolanie::zamkniecie ||
+                w == Wywolanie::usuniecie)
+        << "call " << numer << " failed unseen";
+    EXPECT_EQ(po.at("a.txt"), przed.at("we.txt")) << "call " << numer;
+    EXPECT_EQ(po.at("b.txt"), przed.at("we.txt")) << "call " << numer;
+    std::size_t nazwane = kopia.podmiana.dziennik.empty() ? 0 : 1;
+    for (const podmiana::WynikPliku& plik : kopia.podmiana.pliki) {
+      nazwane += plik.pozostalosc.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(po.size(), 3 + nazwane) << "call " << numer;
+    EXPECT_EQ(nazwane > 0, w == Wywolanie::usuniecie) << "call " << numer;
+  }
+  EXPECT_GT(odmow, 10) << "of " << numer - 1 << " calls";
 }
 
 // The program's own refusals say what they are, not a system's code that no call gave: a

@@ -1,0 +1,49 @@
+// The calls of the system that the file objects make, as one interface: the calls on names
+// that a replacement makes (NazwyPlikow) and those on open files. systemPlikow() makes them of
+// the system (common/system.hpp); a test puts one of its own in their place to fail any of
+// them at any step, in memory, as SQLite's fault-injecting VFS does. Calls that cannot fail in
+// a way the program would say (starting a write to the disk, a cut past the end, a buffer
+// taken away) are the system's alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/blad.hpp"
+#include "common/podmiana.hpp"
+#include "common/system.hpp"
+
+namespace zgniotek {
+
+// Each call as the system layer's of the same name.
+class SystemPlikow : public NazwyPlikow {
+ public:
+  virtual ZBledem<std::FILE*> otworzDoOdczytu(const char* nazwa, bool kazdy_bajt) = 0;
+  virtual ZBledem<system::StanPliku> stanPliku(std::FILE* plik) = 0;
+  virtual ZBledem<std::size_t> czytaj(std::FILE* plik, char* dokad, std::size_t ile) = 0;
+  // Called on several threads at once.
+  virtual ZBledem<std::size_t> czytajOd(std::FILE* plik, std::uint64_t od, char* dokad,
+                                        std::size_t ile) = 0;
+  virtual ZBledem<std::string> sciezkaZapisu(const char* nazwa) = 0;
+  virtual ZBledem<std::FILE*> utworzTymczasowy(std::string& wzor) = 0;
+  virtual Blad zapisz(std::FILE* plik, std::string_view pierwsze, std::string_view drugie) = 0;
+  virtual Blad przydziel(std::FILE* plik, std::uint64_t od, std::uint64_t ile) = 0;
+  virtual Blad oproznij(std::FILE* plik) = 0;
+  virtual Blad nadajUprawnienia(std::FILE* plik, unsigned tryb) = 0;
+  virtual Blad utrwal(std::FILE* plik) = 0;
+  virtual Blad zamknij(std::FILE* plik) = 0;
+
+ protected:
+  SystemPlikow() = default;
+  ~SystemPlikow() = default;
+  SystemPlikow(const SystemPlikow&) = default;
+  SystemPlikow& operator=(const SystemPlikow&) = default;
+};
+
+// The system's calls.
+SystemPlikow& systemPlikow();
+
+}  // namespace zgniotek
