@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -459,71 +460,81 @@ TEST(BezCrPrzedLf, JakStrumienTekstowy) {
   }
 }
 
-// The state of an open file, which tells a changed input from the one the census read.
-system::StanPliku stanOtwartego(const std::string& sciezka) {
-  system::StanPliku stan;
-  std::FILE* plik = std::fopen(sciezka.c_str(), "r");
-  EXPECT_NE(plik, nullptr) << sciezka;
-  if (plik != nullptr) {
-    const ZBledem<system::StanPliku> odczytany = system::stanPliku(plik);
-    EXPECT_FALSE(odczytany.blad);
-    stan = odczytany.wartosc;
-    std::fclose(plik);
-  }
-  return stan;
-}
-
-struct timespec zmianaStanu(const std::string& sciezka) {
-  struct stat stan {};
-  EXPECT_EQ(stat(sciezka.c_str(), &stan), 0);
-  return stan.st_ctim;
-}
-
-// A change of the file's state alone (its permissions), within the same second of the
-// state's clock: the state tells it, to the nanosecond, though length and modification time
-// stayed.
-TEST_F(Katalog, StanWidziZmianeSamegoStanu) {
+// The state of an open file, which tells a changed input from the one the census read,
+// is the system's to the nanosecond: every field as stat gives it, times set apart from
+// whole seconds.
+TEST_F(Katalog, StanPlikuJakStat) {
+  zapisz("a.txt", "abc\n");
   const std::string a = sciezka("a.txt");
-  for (int proba = 0; proba < 100; ++proba) {
-    zapisz("a.txt", "abc\n");
-    const struct timespec przed = zmianaStanu(a);
-    const system::StanPliku stan_przed = stanOtwartego(a);
-    // The clock of the file system moves in steps of a few milliseconds.
-    struct timespec po = przed;
-    for (int i = 0; i < 1000 && po.tv_sec == przed.tv_sec && po.tv_nsec == przed.tv_nsec; ++i) {
-      ASSERT_EQ(chmod(a.c_str(), i % 2 == 0 ? 0600 : 0644), 0);
-      po = zmianaStanu(a);
-    }
-    if (po.tv_sec != przed.tv_sec) {
-      continue;  // a new second: try again for a change within one
-    }
-    ASSERT_NE(po.tv_nsec, przed.tv_nsec) << "the state's clock never moved";
-    EXPECT_NE(stanOtwartego(a), stan_przed);
-    return;
-  }
-  GTEST_SKIP() << "no change of state within one second in 100 tries";
+  const struct timespec czasy[2] = {{1'000'000'000, 111}, {1'000'000'001, 222'333'444}};
+  ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), czasy, 0), 0);
+  struct stat oczekiwany {};
+  ASSERT_EQ(stat(a.c_str(), &oczekiwany), 0);
+  std::FILE* plik = std::fopen(a.c_str(), "r");
+  ASSERT_NE(plik, nullptr);
+  const ZBledem<system::StanPliku> stan = system::stanPliku(plik);
+  std::fclose(plik);
+  ASSERT_FALSE(stan.blad);
+  EXPECT_EQ(stan.wartosc, (system::StanPliku{static_cast<std::uint64_t>(oczekiwany.st_dev),
+                                             static_cast<std::uint64_t>(oczekiwany.st_ino), true, 4,
+                                             1'000'000'001, 222'333'444, oczekiwany.st_ctim.tv_sec,
+                                             oczekiwany.st_ctim.tv_nsec}));
 }
 
-// Two files of the same length, modification time and state change time: the state tells
-// one from the other.
-TEST_F(Katalog, StanWidziInnyPlik) {
-  const std::string a = sciezka("a.txt");
-  const std::string b = sciezka("b.txt");
-  const struct timespec czasy[2] = {{1'000'000'000, 0}, {1'000'000'000, 500}};
-  for (int proba = 0; proba < 100; ++proba) {
-    zapisz("a.txt", "abc\n");
-    zapisz("b.txt", "xyz\n");
-    ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), czasy, 0), 0);
-    ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), czasy, 0), 0);
-    const struct timespec zmiana_a = zmianaStanu(a);
-    const struct timespec zmiana_b = zmianaStanu(b);
-    if (zmiana_a.tv_sec != zmiana_b.tv_sec || zmiana_a.tv_nsec != zmiana_b.tv_nsec) {
-      continue;  // the clock moved between the two: try again
+// The system's state of an open file as a test changes it: from its second look on, one
+// field differs from what the system gives.
+class SystemZeZmianaStanu final : public test::SystemZAwaria {
+ public:
+  std::function<void(system::StanPliku&)> zmiana;
+
+  ZBledem<system::StanPliku> stanPliku(std::FILE* plik) override {
+    ZBledem<system::StanPliku> stan = SystemZAwaria::stanPliku(plik);
+    if (++spojrzen_ > 1 && zmiana) {
+      zmiana(stan.wartosc);
     }
-    EXPECT_NE(stanOtwartego(a), stanOtwartego(b));
-    return;
+    return stan;
   }
-  GTEST_SKIP() << "no two files with the same state change time in 100 tries";
+
+ private:
+  int spojrzen_ = 0;
+};
+
+// A file is unchanged only while every field of its state is as it was when opened, each
+// alone telling a change (its state alone changed within one second of the clock, another
+// file as long with the same times, a device that is no longer a regular file), and while
+// the system can say.
+TEST_F(Katalog, NiezmienionyTylkoPrzyTymSamymStanie) {
+  zapisz("a.txt", "abc\n");
+  const std::string a = sciezka("a.txt");
+  const struct Przypadek {
+    const char* nazwa;
+    std::function<void(system::StanPliku&)> zmiana;
+  } przypadki[] = {
+      {"bez_zmiany", [](system::StanPliku&) {}},
+      {"inne_urzadzenie", [](system::StanPliku& s) { ++s.urzadzenie; }},
+      {"inny_wezel", [](system::StanPliku& s) { ++s.wezel; }},
+      {"nie_zwykly", [](system::StanPliku& s) { s.zwykly = false; }},
+      {"inna_dlugosc", [](system::StanPliku& s) { ++s.dlugosc; }},
+      {"zmiana_w_innej_sekundzie", [](system::StanPliku& s) { ++s.zmiana_s; }},
+      {"zmiana_w_tej_samej_sekundzie", [](system::StanPliku& s) { ++s.zmiana_ns; }},
+      {"stan_w_innej_sekundzie", [](system::StanPliku& s) { ++s.stan_s; }},
+      {"stan_w_tej_samej_sekundzie", [](system::StanPliku& s) { ++s.stan_ns; }},
+  };
+  for (const Przypadek& p : przypadki) {
+    SystemZeZmianaStanu system;
+    system.zmiana = p.zmiana;
+    const PlikDoOdczytu plik(a.c_str(), false, system);
+    ASSERT_TRUE(plik.otwarty()) << p.nazwa;
+    EXPECT_EQ(plik.niezmieniony(), std::string_view(p.nazwa) == "bez_zmiany") << p.nazwa;
+  }
+  // A state the system cannot give is no proof that nothing changed.
+  test::SystemZAwaria bez_stanu;
+  int spojrzen = 0;
+  bez_stanu.awaria = [&](Wywolanie wywolanie, int) {
+    return wywolanie == Wywolanie::stan && ++spojrzen > 1 ? Blad::systemu(wywolanie, EIO) : Blad();
+  };
+  const PlikDoOdczytu plik(a.c_str(), false, bez_stanu);
+  EXPECT_FALSE(plik.niezmieniony());
 }
 
 // The folders' lock takes the folders in one order, that of their identity, whatever the
