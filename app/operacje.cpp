@@ -25,15 +25,7 @@ namespace {
 // Locks the folders of `pliki`; false, with the refusal said, where the files or their lock
 // refuse the operation.
 bool zablokuj(PlikiOperacji& pliki, PlikiOperacji::Rodzaj rodzaj) {
-  std::string odmowa = pliki.odmowa();
-  if (odmowa.empty()) {
-    odmowa = pliki.zablokuj(rodzaj);
-  }
-  if (!odmowa.empty()) {
-    zglos(odmowa);
-    return false;
-  }
-  return true;
+  return zglosOdmowe(pliki.odmowa()) && zglosOdmowe(pliki.zablokuj(rodzaj, zglosCzekanie));
 }
 
 // Where a compression's replacement of the pair was cut short by a crash, its record is
@@ -44,9 +36,9 @@ bool dokonczPrzerwanaKompresje() {
   if (cel.blad || !system::istnieje(podmiana::dziennik(cel.wartosc).c_str()).wartosc) {
     return true;
   }
-  PlikiOperacji pliki({}, false, {nazwa::plik_po_kompresji, nazwa::slownik});
+  PlikiOperacji pliki = PlikiOperacji::zapisuPary();
   return zablokuj(pliki, PlikiOperacji::Rodzaj::wylaczna) &&
-         PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji);
+         zglosPrzerwana(PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji));
 }
 
 // Locks the folders of the pair, and of the output where there is one, for reading the pair:
@@ -61,8 +53,7 @@ bool zablokujPare(PlikiOperacji& pliki) {
 
 void dekompresuj() {
   // The output leads to a file of its own.
-  PlikiOperacji pliki({nazwa::slownik, nazwa::plik_po_kompresji}, true,
-                      {nazwa::plik_po_dekompresji});
+  PlikiOperacji pliki = PlikiOperacji::dekompresji();
   if (!zablokujPare(pliki) || !odczytajSlownik()) {
     return;
   }
@@ -70,7 +61,7 @@ void dekompresuj() {
 }
 
 int sprawdz(std::FILE* wyjscie) {
-  PlikiOperacji pliki({nazwa::slownik, nazwa::plik_po_kompresji}, true, {});
+  PlikiOperacji pliki = PlikiOperacji::sprawdzenia();
   if (!zablokujPare(pliki) || !odczytajSlownik()) {
     return kParyNieMoznaOdczytac;
   }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/postep.hpp"
+#include "common/system.hpp"
 #include "common/utf8.hpp"
 
 namespace zgniotek {
@@ -71,9 +72,13 @@ std::string bladZapisu(const char* nazwa, const Blad& blad) {
   return std::string("Nie mozna zapisac pliku ") + nazwa + ": " + opisBledu(blad) + ".";
 }
 
+namespace {
+
 std::string bladTegoSamegoPliku(const char* nazwa, const char* inny) {
   return std::string("Nie mozna zapisac pliku ") + nazwa + ": to ten sam plik co " + inny + ".";
 }
+
+}  // namespace
 
 std::string czytelnaNazwa(std::string_view nazwa) {
   std::string wynik;
@@ -118,6 +123,8 @@ std::string czekanieNaFolder(const std::string& katalog) {
          (folder == "." ? std::string("ten folder") : "folder " + folder) + ".";
 }
 
+namespace {
+
 std::string bladPrzeniesienia(const char* nazwa, bool zapis) {
   return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +
          ": gdy program czekal na jego folder, plik albo folder przeniesiono (dowiazanie "
@@ -131,6 +138,35 @@ std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalo
   return std::string(zapis ? "Nie mozna zapisac pliku " : "Nie mozna odczytac pliku ") + nazwa +
          ": folderu " + folder + " nie mozna zablokowac" + (zapis ? " ani zapisac na dysk" : "") +
          " (" + opisBledu(blad) + ").";
+}
+
+}  // namespace
+
+std::string opisOdmowy(const OdmowaPlikow& odmowa) {
+  switch (odmowa.powod) {
+    case OdmowaPlikow::Powod::brak:
+      break;
+    case OdmowaPlikow::Powod::ten_sam_plik:
+      return bladTegoSamegoPliku(odmowa.nazwa, odmowa.inny);
+    case OdmowaPlikow::Powod::folder:
+      return bladFolderu(odmowa.nazwa, odmowa.zapis, odmowa.katalog, odmowa.blad);
+    case OdmowaPlikow::Powod::przeniesiony:
+      return bladPrzeniesienia(odmowa.nazwa, odmowa.zapis);
+  }
+  return {};
+}
+
+bool zglosOdmowe(const OdmowaPlikow& odmowa) {
+  if (odmowa) {
+    zglos(opisOdmowy(odmowa));
+  }
+  return !odmowa;
+}
+
+void zglosCzekanie(const std::string& katalog) {
+  if (system::bledyNaTerminalu()) {
+    zglos(czekanieNaFolder(katalog));
+  }
 }
 
 FormaLiczby formaLiczby(std::uint64_t ile) {

@@ -9,6 +9,7 @@
 
 #include "common/blad.hpp"
 #include "common/plik.hpp"
+#include "common/pliki_operacji.hpp"
 #include "common/podmiana.hpp"
 
 namespace zgniotek {
@@ -22,25 +23,27 @@ std::string bladOdczytu(const char* nazwa, const Blad& blad);
 // "Nie mozna zapisac pliku <nazwa>: <why>."
 std::string bladZapisu(const char* nazwa, const Blad& blad);
 
-// "Nie mozna zapisac pliku <nazwa>: to ten sam plik co <inny>." An output that leads to the
-// file of another output or of an input.
-std::string bladTegoSamegoPliku(const char* nazwa, const char* inny);
+// The one line that refuses an operation for its files (not brak):
+// - ten_sam_plik: "Nie mozna zapisac pliku <nazwa>: to ten sam plik co <inny>.";
+// - folder: "Nie mozna zapisac pliku <nazwa>: folderu <katalog> nie mozna zablokowac ani
+//   zapisac na dysk (<why>)." ("odczytac" and no flush for a file read);
+// - przeniesiony: the file or its folder was moved (a link pointed elsewhere) while the run
+//   waited for the lock.
+std::string opisOdmowy(const OdmowaPlikow& odmowa);
 
-// The file `nazwa` (written, with `zapis`) cannot go on because its folder `katalog` (a path
-// ending in a slash, or empty for the current one) cannot be opened to lock and flush it:
-// "Nie mozna zapisac pliku <nazwa>: folderu <katalog> nie mozna zablokowac ani zapisac na
-// dysk (<why>)."
-std::string bladFolderu(const char* nazwa, bool zapis, const std::string& katalog,
-                        const Blad& blad);
+// Says the refusal `odmowa` on the console, where there is one; whether the operation may go
+// on.
+bool zglosOdmowe(const OdmowaPlikow& odmowa);
+
+// On a terminal, says that the run waits for another's lock on the folder `katalog`
+// (czekanieNaFolder()): the user learns why nothing happens (another run, perhaps stopped
+// with Ctrl+Z, has it).
+void zglosCzekanie(const std::string& katalog);
 
 // A name of the file system as a line shows it: printable ASCII and whole UTF-8 characters
 // that a terminal shows as themselves as they are, every other byte as \xHH, so that no name
 // can move the cursor or turn the line around.
 std::string czytelnaNazwa(std::string_view nazwa);
-
-// The file `nazwa` (written, with `zapis`) was found elsewhere once the run had waited for
-// its folder's lock: a link pointed at another folder, or the folder renamed.
-std::string bladPrzeniesienia(const char* nazwa, bool zapis);
 
 // "Czekam, az inne uruchomienie programu zwolni folder <katalog>." ("ten folder" for the
 // current one): a run that waits for another's lock.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/komunikaty.hpp"
+#include "common/nazwy.hpp"
 
 namespace zgniotek {
 
@@ -46,11 +46,14 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
         {nazwa, cel, znany ? system::tozsamoscPliku(cel, false) : std::string(), true, true});
   }
   // An output that leads to the file of another output or of an input would take its place.
-  for (std::size_t i = 0; i < pliki.size() && odmowa_.empty(); ++i) {
-    for (std::size_t j = 0; j < pliki.size() && odmowa_.empty(); ++j) {
+  for (std::size_t i = 0; i < pliki.size() && !odmowa_; ++i) {
+    for (std::size_t j = 0; j < pliki.size() && !odmowa_; ++j) {
       if (i != j && pliki[i].wyjscie && (j < i || !pliki[j].wyjscie) &&
           !pliki[i].tozsamosc.empty() && pliki[i].tozsamosc == pliki[j].tozsamosc) {
-        odmowa_ = bladTegoSamegoPliku(pliki[i].nazwa, pliki[j].nazwa);
+        odmowa_.powod = OdmowaPlikow::Powod::ten_sam_plik;
+        odmowa_.nazwa = pliki[i].nazwa;
+        odmowa_.zapis = true;
+        odmowa_.inny = pliki[j].nazwa;
       }
     }
   }
@@ -62,19 +65,51 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
     }
   }
   blokada_ = std::make_unique<system::BlokadaKatalogow>(sciezki);
-  if (odmowa_.empty()) {
+  if (!odmowa_) {
     odmowa_ = bladBlokady();
   }
 }
 
-std::string PlikiOperacji::bladBlokady() const {
+PlikiOperacji PlikiOperacji::kompresji() {
+  // Its new files are made where the outputs are now: where they are elsewhere once it has
+  // waited for the lock, it is refused.
+  return {{nazwa::plik_do_kompresji},
+          false,
+          {nazwa::plik_po_kompresji, nazwa::slownik},
+          PoPrzeniesieniu::odmow};
+}
+
+PlikiOperacji PlikiOperacji::dekompresji() {
+  return {{nazwa::slownik, nazwa::plik_po_kompresji}, true, {nazwa::plik_po_dekompresji}};
+}
+
+PlikiOperacji PlikiOperacji::sprawdzenia() {
+  return {{nazwa::slownik, nazwa::plik_po_kompresji}, true, {}};
+}
+
+PlikiOperacji PlikiOperacji::zapisuPary() {
+  return {{}, false, {nazwa::plik_po_kompresji, nazwa::slownik}};
+}
+
+OdmowaPlikow PlikiOperacji::odmowaFolderu(std::size_t ktory, const Blad& blad) const {
+  const Blokowany& plik = blokowane_[ktory];
+  OdmowaPlikow odmowa;
+  odmowa.powod = OdmowaPlikow::Powod::folder;
+  odmowa.nazwa = plik.nazwa;
+  odmowa.zapis = plik.wyjscie;
+  odmowa.katalog = system::katalogZ(plik.sciezka);
+  odmowa.blad = blad;
+  return odmowa;
+}
+
+OdmowaPlikow PlikiOperacji::bladBlokady() const {
   // A folder that is not there, or where no file may be made, fails the output's own
   // opening, with its own line, before anything is replaced.
   const Blad& blad = blokada_->blad();
   if (blad && blad.kod() != ENOENT && blad.kod() != ENOTDIR) {
     const Blokowany& plik = blokowane_[blokada_->ktory()];
     if (!plik.wyjscie || system::moznaTworzycObok(plik.sciezka)) {
-      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), blad);
+      return odmowaFolderu(blokada_->ktory(), blad);
     }
   }
   return {};
@@ -90,28 +125,30 @@ std::vector<std::string> PlikiOperacji::sciezkiTeraz() const {
   return sciezki;
 }
 
-std::string PlikiOperacji::gdzie(const char* nazwa) const {
+OdmowaPlikow PlikiOperacji::tamGdzieBlokada(const char* nazwa, const std::string& cel) const {
   for (const Blokowany& plik : blokowane_) {
-    if (std::string_view(plik.nazwa) == nazwa) {
-      return plik.sciezka;
+    if (std::string_view(plik.nazwa) == nazwa && plik.sciezka != cel) {
+      OdmowaPlikow odmowa;
+      odmowa.powod = OdmowaPlikow::Powod::przeniesiony;
+      odmowa.nazwa = plik.nazwa;
+      odmowa.zapis = plik.wyjscie;
+      return odmowa;
     }
   }
   return {};
 }
 
-std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
-  // On a terminal the user learns why nothing happens: another run (perhaps stopped with
-  // Ctrl+Z) has the folder, which the line names.
-  const auto przed_czekaniem = [this](std::size_t ktory) {
-    if (system::bledyNaTerminalu()) {
-      zglos(czekanieNaFolder(system::katalogZ(blokowane_[ktory].sciezka)));
+OdmowaPlikow PlikiOperacji::zablokuj(
+    Rodzaj rodzaj, const std::function<void(const std::string&)>& przed_czekaniem) {
+  const auto przed_czekaniem_na = [&](std::size_t ktory) {
+    if (przed_czekaniem) {
+      przed_czekaniem(system::katalogZ(blokowane_[ktory].sciezka));
     }
   };
   for (int proba = 1;; ++proba) {
-    const Blad blad = blokada_->zablokuj(rodzaj, przed_czekaniem);
+    const Blad blad = blokada_->zablokuj(rodzaj, przed_czekaniem_na);
     if (blad && !blokowane_.empty()) {
-      const Blokowany& plik = blokowane_[blokada_->ktory()];
-      return bladFolderu(plik.nazwa, plik.wyjscie, system::katalogZ(plik.sciezka), blad);
+      return odmowaFolderu(blokada_->ktory(), blad);
     }
     // While it waited, a link may have been pointed elsewhere or a folder renamed: what the
     // operation opens after this must be where it holds the lock.
@@ -128,25 +165,29 @@ std::string PlikiOperacji::zablokuj(Rodzaj rodzaj) {
     blokada_->odblokuj();
     const Blokowany& plik = blokowane_[przeniesiony == blokowane_.size() ? 0 : przeniesiony];
     if (po_przeniesieniu_ == PoPrzeniesieniu::odmow || proba == kProbBlokady) {
-      return bladPrzeniesienia(plik.nazwa, plik.wyjscie);
+      OdmowaPlikow odmowa;
+      odmowa.powod = OdmowaPlikow::Powod::przeniesiony;
+      odmowa.nazwa = plik.nazwa;
+      odmowa.zapis = plik.wyjscie;
+      return odmowa;
     }
     for (std::size_t i = 0; i < blokowane_.size(); ++i) {
       blokowane_[i].sciezka = teraz[i];
     }
     blokada_ = std::make_unique<system::BlokadaKatalogow>(teraz);
-    std::string odmowa = bladBlokady();
-    if (!odmowa.empty()) {
+    OdmowaPlikow odmowa = bladBlokady();
+    if (odmowa) {
       return odmowa;
     }
   }
 }
 
-bool PlikiOperacji::dokonczPrzerwana(const char* pierwszy) {
+podmiana::WynikPrzerwanej PlikiOperacji::dokonczPrzerwana(const char* pierwszy) {
   const ZBledem<std::string> cel = system::sciezkaZapisu(pierwszy);
   if (cel.blad) {
-    return true;  // a refused link, refused with its own line when it is opened
+    return {};  // a refused link, refused with its own line when it is opened
   }
-  return zglosPrzerwana(podmiana::dokonczPrzerwana(cel.wartosc, nazwySystemu()));
+  return podmiana::dokonczPrzerwana(cel.wartosc, nazwySystemu());
 }
 
 }  // namespace zgniotek

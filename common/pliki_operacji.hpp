@@ -1,17 +1,39 @@
 // The files of one operation, where they really are, checked before anything is written:
 // no output may be the same file as another output or an input, and every folder that
 // holds a file of the pair or an output can be locked against the program's other runs and
-// flushed to the disk.
+// flushed to the disk. The sets of files of each operation are named here, once; nothing
+// here prints: a refusal is a value that the caller words (opisOdmowy()).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/blad.hpp"
+#include "common/podmiana.hpp"
 #include "common/system.hpp"
 
 namespace zgniotek {
+
+// Why an operation's files refuse it.
+struct OdmowaPlikow {
+  enum class Powod {
+    brak,          // they do not
+    ten_sam_plik,  // the output `nazwa` leads to the file of `inny`, another output or an input
+    folder,        // the folder `katalog` of `nazwa` cannot be locked and flushed (`blad`)
+    przeniesiony,  // `nazwa` was found elsewhere once the run had waited for the lock
+  };
+  Powod powod = Powod::brak;
+  const char* nazwa = nullptr;
+  bool zapis = false;  // `nazwa` is one the operation writes
+  const char* inny = nullptr;
+  std::string katalog;  // a path ending in a slash, or empty for the current folder
+  Blad blad;
+
+  explicit operator bool() const { return powod != Powod::brak; }
+};
 
 class PlikiOperacji {
  public:
@@ -31,25 +53,37 @@ class PlikiOperacji {
                 std::initializer_list<const char*> wyjscia,
                 PoPrzeniesieniu po_przeniesieniu = PoPrzeniesieniu::idz_za);
 
-  // The one line that refuses the operation, empty where it may go on.
-  const std::string& odmowa() const { return odmowa_; }
+  // The files of each operation, by their fixed names: key 1's (the input, and the pair it
+  // writes, which must stay where they are found); key 2's (the pair, read under its folders'
+  // lock, and the text it writes); --sprawdz's (the pair alone); and the pair alone as a
+  // compression writes it, for an earlier replacement of it that a crash cut short.
+  static PlikiOperacji kompresji();
+  static PlikiOperacji dekompresji();
+  static PlikiOperacji sprawdzenia();
+  static PlikiOperacji zapisuPary();
 
-  // Locks every folder of the files to be locked, in one order, waiting for other runs; the
-  // line that refuses the operation where one cannot be locked, else empty. Held until
-  // odblokuj() or the end. Once locked, the files are looked for again: where one is now
-  // elsewhere, the lock follows it (idz_za) up to kProbBlokady times, or the operation is
-  // refused (odmow), so that what it opens after this is where it holds the lock.
-  std::string zablokuj(Rodzaj rodzaj);
+  // What refuses the operation before anything is locked.
+  const OdmowaPlikow& odmowa() const { return odmowa_; }
 
-  // Where the locked file `nazwa` really is, as the lock found it; empty for one not locked.
-  std::string gdzie(const char* nazwa) const;
+  // Locks every folder of the files to be locked, in one order, waiting for other runs; what
+  // refuses the operation where one cannot be locked. Held until odblokuj() or the end. Once
+  // locked, the files are looked for again: where one is now elsewhere, the lock follows it
+  // (idz_za) up to kProbBlokady times, or the operation is refused (odmow), so that what it
+  // opens after this is where it holds the lock. Before it waits for another run's lock, it
+  // calls `przed_czekaniem` with the folder (as OdmowaPlikow::katalog names one).
+  OdmowaPlikow zablokuj(Rodzaj rodzaj,
+                        const std::function<void(const std::string&)>& przed_czekaniem = {});
+
+  // Whether the output `nazwa`, made at `cel`, is where the lock found it: a refusal where
+  // it is not.
+  OdmowaPlikow tamGdzieBlokada(const char* nazwa, const std::string& cel) const;
   void odblokuj() noexcept { blokada_->odblokuj(); }
 
   // Carries out, or takes back, a replacement of the set whose first file is `pierwszy`
   // that a crash cut short (podmiana::dokonczPrzerwana()), under the exclusive lock that
-  // the replacement takes, which it must hold; says what it did. False, said, where it
-  // could do neither.
-  static bool dokonczPrzerwana(const char* pierwszy);
+  // the replacement takes, which it must hold; what it did. Nothing where `pierwszy` is a
+  // link that writing refuses, which its own opening says.
+  static podmiana::WynikPrzerwanej dokonczPrzerwana(const char* pierwszy);
 
  private:
   // A file whose folder is locked: its name, where it really is, and whether it is written.
@@ -61,12 +95,14 @@ class PlikiOperacji {
 
   // Where the files to be locked are now, in their order.
   std::vector<std::string> sciezkiTeraz() const;
-  // The refusal of a folder the lock could not open, empty where all could.
-  std::string bladBlokady() const;
+  // The refusal of a folder the lock could not open, none where all could.
+  OdmowaPlikow bladBlokady() const;
+  // The refusal of the folder of the locked file `ktory`, for `blad`.
+  OdmowaPlikow odmowaFolderu(std::size_t ktory, const Blad& blad) const;
 
   std::unique_ptr<system::BlokadaKatalogow> blokada_;
   std::vector<Blokowany> blokowane_;
-  std::string odmowa_;
+  OdmowaPlikow odmowa_;
   PoPrzeniesieniu po_przeniesieniu_;
 };
 

@@ -150,12 +150,8 @@ WynikKodowania zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_
 bool zapiszPliki() {
   // Before anything is written: the outputs lead to files of their own, and their folders
   // can be locked for the replacement and flushed after it.
-  // Its new files are made where the outputs are now: where they are elsewhere once it has
-  // waited for the lock, it is refused.
-  PlikiOperacji pliki({nazwa::plik_do_kompresji}, false, {nazwa::plik_po_kompresji, nazwa::slownik},
-                      PlikiOperacji::PoPrzeniesieniu::odmow);
-  if (!pliki.odmowa().empty()) {
-    zglos(pliki.odmowa());
+  PlikiOperacji pliki = PlikiOperacji::kompresji();
+  if (!zglosOdmowe(pliki.odmowa())) {
     return false;
   }
   PlikDoOdczytu plik_do_kompresji(nazwa::plik_do_kompresji);
@@ -208,20 +204,17 @@ bool zapiszPliki() {
   // Both files are whole on disk before either takes the place of an old one, and they
   // take it together, while no decompression opens the pair in their folders; an undo, too,
   // is made under the lock.
-  const std::string odmowa = pliki.zablokuj(PlikiOperacji::Rodzaj::wylaczna);
-  if (!odmowa.empty()) {
-    zglos(odmowa);
+  if (!zglosOdmowe(pliki.zablokuj(PlikiOperacji::Rodzaj::wylaczna, zglosCzekanie))) {
     return false;
   }
   for (const PlikDoZapisu* plik : {&plik_po_kompresji, &_slownik}) {
-    if (plik->cel() != pliki.gdzie(plik->nazwa())) {
-      zglos(bladPrzeniesienia(plik->nazwa(), true));
+    if (!zglosOdmowe(pliki.tamGdzieBlokada(plik->nazwa(), plik->cel()))) {
       return false;
     }
   }
   // An earlier replacement that a crash cut short is put right first: its record has the
   // name this one's takes.
-  if (!PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji)) {
+  if (!zglosPrzerwana(PlikiOperacji::dokonczPrzerwana(nazwa::plik_po_kompresji))) {
     return false;
   }
   const podmiana::Wynik wynik = PlikDoZapisu::podmienRazem({&plik_po_kompresji, &_slownik});

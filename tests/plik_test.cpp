@@ -25,6 +25,7 @@
 
 #include "common/kawalki.hpp"
 #include "common/komunikaty.hpp"
+#include "common/pliki_operacji.hpp"
 #include "common/podmiana.hpp"
 #include "common/system.hpp"
 #include "system_z_awaria.hpp"
@@ -372,6 +373,45 @@ TEST_F(Katalog, KazdeWywolanieZawodziPoKolei) {
     EXPECT_EQ(nazwane > 0, w == Wywolanie::usuniecie) << "call " << numer;
   }
   EXPECT_GT(odmow, 10) << "of " << numer - 1 << " calls";
+}
+
+// An operation's files refuse it with a value that names the files, for the caller to word:
+// an output that leads to an input or to another output, and an output made elsewhere than
+// the lock found it; files of their own refuse nothing.
+TEST_F(Katalog, PlikiOperacjiOdmawiajaWartoscia) {
+  zapisz("we.txt", "tekst\n");
+  zapisz("a.txt", "a\n");
+  fs::create_symlink("we.txt", katalog_ / "do_wejscia.txt");
+  fs::create_symlink("a.txt", katalog_ / "do_a.txt");
+  const std::string we = sciezka("we.txt");
+  const std::string a = sciezka("a.txt");
+  const std::string do_wejscia = sciezka("do_wejscia.txt");
+  const std::string do_a = sciezka("do_a.txt");
+  const std::string b = sciezka("b.txt");
+
+  const PlikiOperacji wlasne({we.c_str()}, false, {a.c_str(), b.c_str()});
+  EXPECT_FALSE(wlasne.odmowa());
+
+  const PlikiOperacji w_wejscie({we.c_str()}, false, {a.c_str(), do_wejscia.c_str()});
+  EXPECT_EQ(w_wejscie.odmowa().powod, OdmowaPlikow::Powod::ten_sam_plik);
+  EXPECT_STREQ(w_wejscie.odmowa().nazwa, do_wejscia.c_str());
+  EXPECT_STREQ(w_wejscie.odmowa().inny, we.c_str());
+  EXPECT_TRUE(w_wejscie.odmowa().zapis);
+  EXPECT_EQ(opisOdmowy(w_wejscie.odmowa()),
+            "Nie mozna zapisac pliku " + do_wejscia + ": to ten sam plik co " + we + ".");
+
+  const PlikiOperacji w_wyjscie({}, false, {a.c_str(), do_a.c_str()});
+  EXPECT_EQ(w_wyjscie.odmowa().powod, OdmowaPlikow::Powod::ten_sam_plik);
+  EXPECT_STREQ(w_wyjscie.odmowa().nazwa, do_a.c_str());
+  EXPECT_STREQ(w_wyjscie.odmowa().inny, a.c_str());
+
+  PlikiOperacji pliki({}, false, {a.c_str()});
+  EXPECT_FALSE(pliki.zablokuj(PlikiOperacji::Rodzaj::wylaczna));
+  EXPECT_FALSE(pliki.tamGdzieBlokada(a.c_str(), a));
+  const OdmowaPlikow gdzie_indziej = pliki.tamGdzieBlokada(a.c_str(), b);
+  EXPECT_EQ(gdzie_indziej.powod, OdmowaPlikow::Powod::przeniesiony);
+  EXPECT_STREQ(gdzie_indziej.nazwa, a.c_str());
+  EXPECT_TRUE(gdzie_indziej.zapis);
 }
 
 // The program's own refusals say what they are, not a system's code that no call gave: a
