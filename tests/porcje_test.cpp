@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -294,18 +298,42 @@ TEST(WKolejnosci, SygnalyICzekanieTylkoNaWatkuWolajacym) {
   EXPECT_GT(czekania.load(), 0) << "80 chunks of 5 ms on 4 threads take more than 50 ms";
 }
 
-// A thread whose turn it is sleeps a while (it lost its processor, or waits for the disk):
-// the threads that wait for it sleep too, and take hardly any processor time meanwhile.
-TEST(WKolejnosci, CzekajacyNiePalaProcesora) {
-  constexpr auto kSen = std::chrono::milliseconds(300);
+// The scheduler's state of the thread `watek` of this process as the system shows it: 'R'
+// running or ready to run, 'S' asleep, ...; '?' where it cannot be read.
+char stanWatku(pid_t watek) {
+  std::FILE* plik = std::fopen(("/proc/self/task/" + std::to_string(watek) + "/stat").c_str(), "r");
+  if (plik == nullptr) {
+    return '?';
+  }
+  char tekst[512] = {};
+  const std::size_t ile = std::fread(tekst, 1, sizeof tekst - 1, plik);
+  std::fclose(plik);
+  // "tid (name) S ...": the name may hold anything, the state follows its last ')'.
+  const std::string_view stan(tekst, ile);
+  const std::size_t nawias = stan.rfind(')');
+  return nawias == std::string_view::npos || nawias + 2 >= stan.size() ? '?' : stan[nawias + 2];
+}
+
+// A thread whose turn it is takes long (it lost its processor, or waits for the disk): the
+// threads that wait for it fall asleep, rather than look on. The hand-on of chunk 20 waits
+// until the system shows each other thread of the run asleep, all at once; were they to look
+// on, it would wait to the end of its time.
+TEST(WKolejnosci, CzekajacyZasypiaja) {
+  std::mutex zamek;
+  std::vector<pid_t> watki_runu;
+  const UruchomWatek liczone = [&](std::function<void()> praca) {
+    return system::watekBezSygnalow([&, praca = std::move(praca)] {
+      {
+        const std::lock_guard<std::mutex> blokada(zamek);
+        watki_runu.push_back(gettid());
+      }
+      praca();
+    });
+  };
   std::vector<Porcja> porcje(4);
   int wziete = 0;
   std::vector<int> oddane;
-  rusage przed{};
-  rusage po{};
-  const auto sekundy = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
-  };
+  bool uspione = false;
   EXPECT_TRUE(bezCzytania(
       4, porcje,
       [&](Porcja& p) {
@@ -315,22 +343,26 @@ TEST(WKolejnosci, CzekajacyNiePalaProcesora) {
       [](Porcja&) {},
       [&](Porcja& p) {
         if (p.numer == 20) {
-          getrusage(RUSAGE_SELF, &przed);
-          std::this_thread::sleep_for(kSen);
-          getrusage(RUSAGE_SELF, &po);
+          const auto do_kiedy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!uspione && std::chrono::steady_clock::now() < do_kiedy) {
+            const std::lock_guard<std::mutex> blokada(zamek);
+            uspione = watki_runu.size() == 4;
+            for (const pid_t watek : watki_runu) {
+              uspione = uspione && (watek == gettid() || stanWatku(watek) == 'S');
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
         }
         oddane.push_back(p.numer);
         return true;
-      }));
+      },
+      liczone));
+  EXPECT_TRUE(uspione) << "the threads waiting for chunk 20's hand-on never all slept";
   std::vector<int> po_kolei(40);
   for (int i = 0; i < 40; ++i) {
     po_kolei[static_cast<std::size_t>(i)] = i;
   }
   EXPECT_EQ(oddane, po_kolei);
-  const double procesora = sekundy(po.ru_utime) + sekundy(po.ru_stime) - sekundy(przed.ru_utime) -
-                           sekundy(przed.ru_stime);
-  // Three threads that looked on for the whole sleep would take 0.9 s.
-  EXPECT_LT(procesora, 0.1) << "processor seconds of the waiting threads in a sleep of 0.3 s";
 }
 
 // The hand-on of chunk 20 sleeps, long enough for the threads that wait for it to fall asleep,
