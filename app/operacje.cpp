@@ -6,7 +6,7 @@
 #include "common/nazwy.hpp"
 #include "common/pliki_operacji.hpp"
 #include "common/podmiana.hpp"
-#include "common/system.hpp"
+#include "common/system_plikow.hpp"
 #include "compress/fazy.hpp"
 #include "decompress/fazy.hpp"
 
@@ -32,8 +32,14 @@ bool zablokuj(PlikiOperacji& pliki, PlikiOperacji::Rodzaj rodzaj) {
 // beside the first output: it is carried out first, under the compression's own lock. False,
 // with the refusal said, where it cannot be.
 bool dokonczPrzerwanaKompresje() {
-  const ZBledem<std::string> cel = system::sciezkaZapisu(nazwa::plik_po_kompresji);
-  if (cel.blad || !system::istnieje(podmiana::dziennik(cel.wartosc).c_str()).wartosc) {
+  SystemPlikow& system = systemPlikow();
+  const ZBledem<std::string> cel = system.sciezkaZapisu(nazwa::plik_po_kompresji);
+  if (cel.blad) {
+    return true;  // a refused link, refused with its own line when it is opened
+  }
+  // Where the system cannot tell, the look under the lock says why.
+  const ZBledem<bool> jest = system.istnieje(podmiana::dziennik(cel.wartosc).c_str());
+  if (!jest.blad && !jest.wartosc) {
     return true;
   }
   PlikiOperacji pliki = PlikiOperacji::zapisuPary();

@@ -43,9 +43,16 @@ PlikDoOdczytu::PlikDoOdczytu(const char* nazwa, bool kazdy_bajt, SystemPlikow& s
     zapamietaj(otwarty.blad);
     return;
   }
-  // One look at the file for its state, its length and whether it is read at any offset. A
-  // state the system cannot give leaves it no regular file, read only in turn.
-  stan_ = system_->stanPliku(plik_).wartosc;
+  // One look at the file for its state, its length and whether it is read at any offset.
+  // Without it no change could be told: the file is not read at all.
+  const ZBledem<system::StanPliku> stan = system_->stanPliku(plik_);
+  if (stan.blad) {
+    static_cast<void>(system_->zamknij(plik_));
+    plik_ = nullptr;
+    zapamietaj(stan.blad);
+    return;
+  }
+  stan_ = stan.wartosc;
   dlugosc_ = stan_.zwykly ? stan_.dlugosc : 0;
   wszedzie_ = system::czytaWszedzie(stan_);
   system::bezBufora(plik_);
@@ -57,12 +64,12 @@ PlikDoOdczytu::~PlikDoOdczytu() {
   }
 }
 
-bool PlikDoOdczytu::niezmieniony() const {
+ZBledem<bool> PlikDoOdczytu::niezmieniony() const {
   if (plik_ == nullptr) {
-    return false;
+    return {false, blad()};
   }
   const ZBledem<system::StanPliku> teraz = system_->stanPliku(plik_);
-  return !teraz.blad && teraz.wartosc == stan_;
+  return {!teraz.blad && teraz.wartosc == stan_, teraz.blad};
 }
 
 std::uint64_t PlikDoOdczytu::nieprzeczytane() const {

@@ -65,8 +65,9 @@ class PlikDoOdczytu {
   std::uint64_t nieprzeczytane() const;
   // The file's state when it was opened.
   const system::StanPliku& stanPrzyOtwarciu() const { return stan_; }
-  // Whether it is still the file it was when opened, as long, and not changed since.
-  bool niezmieniony() const;
+  // Whether it is still the file it was when opened, as long, and not changed since; with the
+  // failure where the system cannot say.
+  ZBledem<bool> niezmieniony() const;
 
  private:
   void zapamietaj(const Blad& blad);

@@ -20,20 +20,18 @@ struct Plik {
   bool blokowany;
 };
 
-// Where a file the operation writes really is: where opening it for writing would write, or
-// its name where that is refused (a refused link, refused with its own line when it is opened).
-std::string gdzieZapis(const char* nazwa, bool& znany) {
-  ZBledem<std::string> cel = system::sciezkaZapisu(nazwa);
+}  // namespace
+
+std::string PlikiOperacji::gdzieZapis(const char* nazwa, bool& znany) const {
+  ZBledem<std::string> cel = system_->sciezkaZapisu(nazwa);
   znany = !cel.blad;
   return znany ? std::move(cel.wartosc) : std::string(nazwa);
 }
 
-}  // namespace
-
 PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool blokuj_wejscia,
                              std::initializer_list<const char*> wyjscia,
-                             PoPrzeniesieniu po_przeniesieniu)
-    : po_przeniesieniu_(po_przeniesieniu) {
+                             PoPrzeniesieniu po_przeniesieniu, SystemPlikow& system)
+    : system_(&system), po_przeniesieniu_(po_przeniesieniu) {
   std::vector<Plik> pliki;
   for (const char* nazwa : wejscia) {
     const std::string sciezka = system::sciezkaOdczytu(nazwa);
@@ -70,25 +68,30 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
   }
 }
 
-PlikiOperacji PlikiOperacji::kompresji() {
+PlikiOperacji PlikiOperacji::kompresji(SystemPlikow& system) {
   // Its new files are made where the outputs are now: where they are elsewhere once it has
   // waited for the lock, it is refused.
   return {{nazwa::plik_do_kompresji},
           false,
           {nazwa::plik_po_kompresji, nazwa::slownik},
-          PoPrzeniesieniu::odmow};
+          PoPrzeniesieniu::odmow,
+          system};
 }
 
-PlikiOperacji PlikiOperacji::dekompresji() {
-  return {{nazwa::slownik, nazwa::plik_po_kompresji}, true, {nazwa::plik_po_dekompresji}};
+PlikiOperacji PlikiOperacji::dekompresji(SystemPlikow& system) {
+  return {{nazwa::slownik, nazwa::plik_po_kompresji},
+          true,
+          {nazwa::plik_po_dekompresji},
+          PoPrzeniesieniu::idz_za,
+          system};
 }
 
-PlikiOperacji PlikiOperacji::sprawdzenia() {
-  return {{nazwa::slownik, nazwa::plik_po_kompresji}, true, {}};
+PlikiOperacji PlikiOperacji::sprawdzenia(SystemPlikow& system) {
+  return {{nazwa::slownik, nazwa::plik_po_kompresji}, true, {}, PoPrzeniesieniu::idz_za, system};
 }
 
-PlikiOperacji PlikiOperacji::zapisuPary() {
-  return {{}, false, {nazwa::plik_po_kompresji, nazwa::slownik}};
+PlikiOperacji PlikiOperacji::zapisuPary(SystemPlikow& system) {
+  return {{}, false, {nazwa::plik_po_kompresji, nazwa::slownik}, PoPrzeniesieniu::idz_za, system};
 }
 
 OdmowaPlikow PlikiOperacji::odmowaFolderu(std::size_t ktory, const Blad& blad) const {
@@ -146,7 +149,7 @@ OdmowaPlikow PlikiOperacji::zablokuj(
     }
   };
   for (int proba = 1;; ++proba) {
-    const Blad blad = blokada_->zablokuj(rodzaj, przed_czekaniem_na);
+    const Blad blad = system_->zablokuj(*blokada_, rodzaj, przed_czekaniem_na);
     if (blad && !blokowane_.empty()) {
       return odmowaFolderu(blokada_->ktory(), blad);
     }
@@ -182,12 +185,13 @@ OdmowaPlikow PlikiOperacji::zablokuj(
   }
 }
 
-podmiana::WynikPrzerwanej PlikiOperacji::dokonczPrzerwana(const char* pierwszy) {
-  const ZBledem<std::string> cel = system::sciezkaZapisu(pierwszy);
+podmiana::WynikPrzerwanej PlikiOperacji::dokonczPrzerwana(const char* pierwszy,
+                                                          SystemPlikow& system) {
+  const ZBledem<std::string> cel = system.sciezkaZapisu(pierwszy);
   if (cel.blad) {
     return {};  // a refused link, refused with its own line when it is opened
   }
-  return podmiana::dokonczPrzerwana(cel.wartosc, nazwySystemu());
+  return podmiana::dokonczPrzerwana(cel.wartosc, system);
 }
 
 }  // namespace zgniotek

@@ -14,6 +14,7 @@
 #include "common/blad.hpp"
 #include "common/podmiana.hpp"
 #include "common/system.hpp"
+#include "common/system_plikow.hpp"
 
 namespace zgniotek {
 
@@ -48,19 +49,21 @@ class PlikiOperacji {
 
   // `wejscia`: the files the operation reads, where opening them for reading leads; their
   // folders are locked too with `blokuj_wejscia` (a decompression's pair). `wyjscia`: the
-  // files it writes, where opening them for writing would write.
+  // files it writes, where opening them for writing would write. The lock and the looks at
+  // where outputs lead go through `system`.
   PlikiOperacji(std::initializer_list<const char*> wejscia, bool blokuj_wejscia,
                 std::initializer_list<const char*> wyjscia,
-                PoPrzeniesieniu po_przeniesieniu = PoPrzeniesieniu::idz_za);
+                PoPrzeniesieniu po_przeniesieniu = PoPrzeniesieniu::idz_za,
+                SystemPlikow& system = systemPlikow());
 
   // The files of each operation, by their fixed names: key 1's (the input, and the pair it
   // writes, which must stay where they are found); key 2's (the pair, read under its folders'
   // lock, and the text it writes); --sprawdz's (the pair alone); and the pair alone as a
   // compression writes it, for an earlier replacement of it that a crash cut short.
-  static PlikiOperacji kompresji();
-  static PlikiOperacji dekompresji();
-  static PlikiOperacji sprawdzenia();
-  static PlikiOperacji zapisuPary();
+  static PlikiOperacji kompresji(SystemPlikow& system = systemPlikow());
+  static PlikiOperacji dekompresji(SystemPlikow& system = systemPlikow());
+  static PlikiOperacji sprawdzenia(SystemPlikow& system = systemPlikow());
+  static PlikiOperacji zapisuPary(SystemPlikow& system = systemPlikow());
 
   // What refuses the operation before anything is locked.
   const OdmowaPlikow& odmowa() const { return odmowa_; }
@@ -83,7 +86,8 @@ class PlikiOperacji {
   // that a crash cut short (podmiana::dokonczPrzerwana()), under the exclusive lock that
   // the replacement takes, which it must hold; what it did. Nothing where `pierwszy` is a
   // link that writing refuses, which its own opening says.
-  static podmiana::WynikPrzerwanej dokonczPrzerwana(const char* pierwszy);
+  static podmiana::WynikPrzerwanej dokonczPrzerwana(const char* pierwszy,
+                                                    SystemPlikow& system = systemPlikow());
 
  private:
   // A file whose folder is locked: its name, where it really is, and whether it is written.
@@ -95,11 +99,15 @@ class PlikiOperacji {
 
   // Where the files to be locked are now, in their order.
   std::vector<std::string> sciezkiTeraz() const;
+  // Where the output `nazwa` really is: where opening it for writing would write, or its name
+  // where that is refused (refused with its own line when it is opened); `znany` says which.
+  std::string gdzieZapis(const char* nazwa, bool& znany) const;
   // The refusal of a folder the lock could not open, none where all could.
   OdmowaPlikow bladBlokady() const;
   // The refusal of the folder of the locked file `ktory`, for `blad`.
   OdmowaPlikow odmowaFolderu(std::size_t ktory, const Blad& blad) const;
 
+  SystemPlikow* system_;
   std::unique_ptr<system::BlokadaKatalogow> blokada_;
   std::vector<Blokowany> blokowane_;
   OdmowaPlikow odmowa_;

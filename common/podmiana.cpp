@@ -242,10 +242,6 @@ Blad usunDziennik() noexcept {
 
 }  // namespace
 
-NazwyPlikow& nazwySystemu() {
-  return systemPlikow();
-}
-
 namespace podmiana {
 
 int wolneMiejsce() noexcept {

@@ -17,7 +17,8 @@
 namespace zgniotek {
 
 // The calls on names that a replacement makes, as the system layer's of the same names
-// (common/system.hpp) make them, each returning what failed: nazwySystemu(), or a test's.
+// (common/system.hpp) make them, each returning what failed: the system's, as a part of the
+// file objects' calls (common/system_plikow.hpp), or a test's.
 // Those a signal handler makes are noexcept.
 class NazwyPlikow {
  public:
@@ -42,9 +43,6 @@ class NazwyPlikow {
   NazwyPlikow(const NazwyPlikow&) = default;
   NazwyPlikow& operator=(const NazwyPlikow&) = default;
 };
-
-// The system's calls.
-NazwyPlikow& nazwySystemu();
 
 namespace podmiana {
 

@@ -2,6 +2,7 @@
 #include "common/system_plikow.hpp"
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -105,13 +106,33 @@ class SystemSystemu final : public SystemPlikow {
   }
   Blad utrwal(std::FILE* plik) override { return system::utrwal(plik); }
   Blad zamknij(std::FILE* plik) override { return system::zamknij(plik); }
+  Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
+                const std::function<void(std::size_t)>& przed_czekaniem) override {
+    return blokada.zablokuj(rodzaj, przed_czekaniem);
+  }
 };
+
+SystemSystemu system_systemu;
+
+// The calls in use: the system's, or a UzyjSystemu's.
+std::atomic<SystemPlikow*> w_uzyciu{&system_systemu};
 
 }  // namespace
 
+SystemPlikow& systemSystemu() {
+  return system_systemu;
+}
+
 SystemPlikow& systemPlikow() {
-  static SystemSystemu system;
-  return system;
+  return *w_uzyciu.load(std::memory_order_acquire);
+}
+
+UzyjSystemu::UzyjSystemu(SystemPlikow& system) {
+  w_uzyciu.store(&system, std::memory_order_release);
+}
+
+UzyjSystemu::~UzyjSystemu() {
+  w_uzyciu.store(&system_systemu, std::memory_order_release);
 }
 
 }  // namespace zgniotek

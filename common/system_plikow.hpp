@@ -1,7 +1,8 @@
 // The calls of the system that the file objects make, as one interface: the calls on names
-// that a replacement makes (NazwyPlikow) and those on open files. systemPlikow() makes them of
-// the system (common/system.hpp); a test puts one of its own in their place to fail any of
-// them at any step, in memory, as SQLite's fault-injecting VFS does. Calls that cannot fail in
+// that a replacement makes (NazwyPlikow), those on open files, and the folders' lock.
+// systemPlikow() makes them of the system (common/system.hpp); a test puts one of its own in
+// their place, for an object or for a whole run (UzyjSystemu), to fail any of them at any
+// step, in memory, as SQLite's fault-injecting VFS does. Calls that cannot fail in
 // a way the program would say (starting a write to the disk, a cut past the end, a buffer
 // taken away) are the system's alone.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,9 @@ class SystemPlikow : public NazwyPlikow {
   virtual Blad nadajUprawnienia(std::FILE* plik, unsigned tryb) = 0;
   virtual Blad utrwal(std::FILE* plik) = 0;
   virtual Blad zamknij(std::FILE* plik) = 0;
+  // Takes the folders' lock `blokada` (system::BlokadaKatalogow::zablokuj()).
+  virtual Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
+                        const std::function<void(std::size_t)>& przed_czekaniem) = 0;
 
  protected:
   SystemPlikow() = default;
@@ -43,7 +48,21 @@ class SystemPlikow : public NazwyPlikow {
   SystemPlikow& operator=(const SystemPlikow&) = default;
 };
 
-// The system's calls.
+// The system's own calls.
+SystemPlikow& systemSystemu();
+
+// The calls the file objects make where they are given none of their own: the system's, or
+// those a UzyjSystemu alive puts in their place.
 SystemPlikow& systemPlikow();
+
+// For its lifetime, systemPlikow() gives `system`: a whole run, phases and drivers, makes its
+// calls there. Made before the run starts its threads, and not nested.
+class UzyjSystemu {
+ public:
+  explicit UzyjSystemu(SystemPlikow& system);
+  ~UzyjSystemu();
+  UzyjSystemu(const UzyjSystemu&) = delete;
+  UzyjSystemu& operator=(const UzyjSystemu&) = delete;
+};
 
 }  // namespace zgniotek

@@ -50,7 +50,13 @@ WynikSpisu policzWejscie(Tabele& t, const std::function<void(std::string_view)>&
     wynik.spis = SpisWejscia::blad_odczytu;
     return wynik;
   }
-  if (!plik_do_kompresji.niezmieniony()) {
+  const ZBledem<bool> niezmieniony = plik_do_kompresji.niezmieniony();
+  if (niezmieniony.blad) {
+    wynik.spis = SpisWejscia::blad_odczytu;
+    wynik.blad = niezmieniony.blad;
+    return wynik;
+  }
+  if (!niezmieniony.wartosc) {
     wynik.spis = SpisWejscia::zmieniony;
     return wynik;
   }
@@ -188,9 +194,13 @@ bool zapiszPliki() {
   // And it did not change while it was read: as long, with no character that has no row,
   // and the same bytes, which only their checksum tells where the file's state stayed (a
   // change through a shared mapping, a rewrite within the clock's grain on Windows).
-  if (!plik_do_kompresji.niezmieniony() ||
-      plik_do_kompresji.przeczytane() != odczyt_wejscia.bajtow || bez_wiersza != 0 ||
-      suma != odczyt_wejscia.suma) {
+  const ZBledem<bool> niezmieniony = plik_do_kompresji.niezmieniony();
+  if (niezmieniony.blad) {
+    zglos(bladOdczytu(plik_do_kompresji.nazwa(), niezmieniony.blad));
+    return false;
+  }
+  if (!niezmieniony.wartosc || plik_do_kompresji.przeczytane() != odczyt_wejscia.bajtow ||
+      bez_wiersza != 0 || suma != odczyt_wejscia.suma) {
     zglos(bladKompresji(kZmienilSie));
     return false;
   }

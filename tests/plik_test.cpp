@@ -565,16 +565,18 @@ TEST_F(Katalog, NiezmienionyTylkoPrzyTymSamymStanie) {
     system.zmiana = p.zmiana;
     const PlikDoOdczytu plik(a.c_str(), false, system);
     ASSERT_TRUE(plik.otwarty()) << p.nazwa;
-    EXPECT_EQ(plik.niezmieniony(), std::string_view(p.nazwa) == "bez_zmiany") << p.nazwa;
+    const ZBledem<bool> niezmieniony = plik.niezmieniony();
+    EXPECT_FALSE(niezmieniony.blad) << p.nazwa;
+    EXPECT_EQ(niezmieniony.wartosc, std::string_view(p.nazwa) == "bez_zmiany") << p.nazwa;
   }
-  // A state the system cannot give is no proof that nothing changed.
+  // Where the system cannot give the state, the answer comes with that failure.
   test::SystemZAwaria bez_stanu;
   int spojrzen = 0;
   bez_stanu.awaria = [&](Wywolanie wywolanie, int) {
     return wywolanie == Wywolanie::stan && ++spojrzen > 1 ? Blad::systemu(wywolanie, EIO) : Blad();
   };
   const PlikDoOdczytu plik(a.c_str(), false, bez_stanu);
-  EXPECT_FALSE(plik.niezmieniony());
+  EXPECT_EQ(plik.niezmieniony().blad, Blad::systemu(Wywolanie::stan, EIO));
 }
 
 // The folders' lock takes the folders in one order, that of their identity, whatever the

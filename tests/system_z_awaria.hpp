@@ -147,6 +147,13 @@ class SystemZAwaria : public SystemPlikow {
     }
     return prawdziwy().utrwal(plik);
   }
+  Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
+                const std::function<void(std::size_t)>& przed_czekaniem) override {
+    if (const Blad b = przed(Wywolanie::blokada)) {
+      return b;
+    }
+    return prawdziwy().zablokuj(blokada, rodzaj, przed_czekaniem);
+  }
   // A failed close still closes: the stream is gone either way.
   Blad zamknij(std::FILE* plik) override {
     const Blad b = przed(Wywolanie::zamkniecie);
@@ -155,7 +162,7 @@ class SystemZAwaria : public SystemPlikow {
   }
 
  private:
-  static SystemPlikow& prawdziwy() { return systemPlikow(); }
+  static SystemPlikow& prawdziwy() { return systemSystemu(); }
 
   Blad przed(Wywolanie wywolanie) noexcept {
     const std::lock_guard<std::mutex> jedno(zamek_);

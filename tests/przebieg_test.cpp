@@ -1,0 +1,183 @@
+// Whole runs of both operations, phases and drivers, in a folder of the test's, with every
+// call of the system they make through the file objects failing in turn, one in each run: a
+// run either does all it should (where it can do without the call, or leaves a file it
+// could not remove and names it), or says the failure made, with every file as it was
+// before and nothing else left.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "app/operacje.hpp"
+#include "common/blad.hpp"
+#include "common/komunikaty.hpp"
+#include "common/system_plikow.hpp"
+#include "common/tabele.hpp"
+#include "system_z_awaria.hpp"
+
+namespace zgniotek {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Pliki = std::map<std::string, std::string>;
+
+// The failure every faulty call gives: a code the lines show by its number, which no real
+// call in the test's folder gives.
+constexpr int kKod = EXDEV;
+
+// A fresh folder, the current one for the test's time.
+class Przebieg : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string wzor = (fs::temp_directory_path() / "zgniotek-przebieg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
+    katalog_ = wzor;
+    poprzedni_ = fs::current_path();
+    fs::current_path(katalog_);
+  }
+  void TearDown() override {
+    fs::current_path(poprzedni_);
+    fs::remove_all(katalog_);
+  }
+
+  void ustaw(const Pliki& pliki) const {
+    for (const auto& wpis : fs::directory_iterator(katalog_)) {
+      fs::remove(wpis.path());
+    }
+    for (const auto& [nazwa, tresc] : pliki) {
+      std::ofstream(katalog_ / nazwa, std::ios::binary) << tresc;
+    }
+  }
+  Pliki zawartosc() const {
+    Pliki pliki;
+    for (const auto& wpis : fs::directory_iterator(katalog_)) {
+      std::ifstream plik(wpis.path(), std::ios::binary);
+      pliki[wpis.path().filename().string()] = {std::istreambuf_iterator<char>(plik), {}};
+    }
+    return pliki;
+  }
+
+  // Runs `operacja` from the files `przed` with the `numer`-th call failing (0: none), as a
+  // fresh run: its tables empty. What it said on the console's error stream, and whether the
+  // call was made.
+  template <typename Operacja>
+  std::string uruchom(const Pliki& przed, int numer, Operacja&& operacja, bool& zawiodlo) {
+    ustaw(przed);
+    tabele = Tabele{};
+    test::SystemZAwaria system;
+    zawiodlo = false;
+    system.awaria = [&](Wywolanie wywolanie, int ktore) {
+      if (ktore != numer) {
+        return Blad();
+      }
+      zawiodlo = true;
+      ostatnie_ = wywolanie;
+      return Blad::systemu(wywolanie, kKod);
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      const UzyjSystemu uzyj(system);
+      operacja();
+    }
+    static_cast<void>(testing::internal::GetCapturedStdout());
+    return testing::internal::GetCapturedStderr();
+  }
+
+  // Every call in turn: each run that failed a call leaves `przed` and says it, or leaves
+  // `po` and warns of each file left beside it; each other leaves `po`. How many runs
+  // refused.
+  template <typename Operacja>
+  int kazdeWywolanie(const Pliki& przed, const Pliki& po, Operacja&& operacja) {
+    const std::string powod = opisBledu(Blad::systemu(Wywolanie::odczyt, kKod));
+    int odmow = 0;
+    for (int numer = 1;; ++numer) {
+      if (numer == 500) {
+        ADD_FAILURE() << "the run never runs out of calls";
+        return odmow;
+      }
+      bool zawiodlo = false;
+      const std::string bledy = uruchom(przed, numer, operacja, zawiodlo);
+      const Wywolanie wywolanie = ostatnie_;
+      const Pliki teraz = zawartosc();
+      if (!zawiodlo) {
+        EXPECT_EQ(bledy, "") << "past the last call, " << numer;
+        EXPECT_EQ(teraz, po) << "past the last call, " << numer;
+        return odmow;
+      }
+      if (teraz == po && bledy.find(powod) == std::string::npos) {
+        // A call the run can do without: a claim of disk space, a look at where an output
+        // leads (its own opening looks again) or at whether a crash left a record (looked
+        // at again under the lock), a close of a file read to its end, a read past the
+        // block in which the file ended.
+        EXPECT_TRUE(wywolanie == Wywolanie::przydzial || wywolanie == Wywolanie::dowiazanie ||
+                    wywolanie == Wywolanie::stan || wywolanie == Wywolanie::zamkniecie ||
+                    wywolanie == Wywolanie::odczyt)
+            << "call " << numer << " failed unseen";
+        continue;
+      }
+      if (bledy.starts_with("Uwaga: ")) {
+        // Done, with what could not be removed left beside and named.
+        std::size_t pozostalych = 0;
+        for (const auto& [nazwa, tresc] : teraz) {
+          if (po.count(nazwa) != 0) {
+            EXPECT_EQ(tresc, po.at(nazwa)) << "call " << numer << ": " << nazwa;
+          } else {
+            ++pozostalych;
+            EXPECT_NE(bledy.find(nazwa), std::string::npos) << "call " << numer << ": " << bledy;
+          }
+        }
+        EXPECT_EQ(teraz.size(), po.size() + pozostalych) << "call " << numer;
+        EXPECT_EQ(pozostalych, 1u) << "call " << numer << ": " << bledy;
+        continue;
+      }
+      ++odmow;
+      EXPECT_EQ(teraz, przed) << "call " << numer << ": " << bledy;
+      EXPECT_NE(bledy.find(powod), std::string::npos) << "call " << numer << ": " << bledy;
+    }
+  }
+
+  fs::path katalog_;
+  fs::path poprzedni_;
+  Wywolanie ostatnie_ = Wywolanie::zadne;  // the call the last run failed
+};
+
+const char kTekst[] = "ala ma kota\na kot ma ale\n";
+
+TEST_F(Przebieg, KazdeWywolanieKompresjiZawodzi) {
+  // The pair a run without faults writes.
+  bool zawiodlo = false;
+  const Pliki przed{{"plik_do_kompresji.txt", kTekst},
+                    {"plik_po_kompresji.txt", "stary\n"},
+                    {"slownik.txt", "a 0\n"}};
+  ASSERT_EQ(uruchom(
+                przed, 0, [] { kompresuj(); }, zawiodlo),
+            "");
+  const Pliki po = zawartosc();
+  ASSERT_NE(po, przed);
+  EXPECT_GT(kazdeWywolanie(przed, po, [] { kompresuj(); }), 10);
+}
+
+TEST_F(Przebieg, KazdeWywolanieDekompresjiZawodzi) {
+  bool zawiodlo = false;
+  ustaw({{"plik_do_kompresji.txt", kTekst}});
+  ASSERT_EQ(uruchom(
+                {{"plik_do_kompresji.txt", kTekst}}, 0, [] { kompresuj(); }, zawiodlo),
+            "");
+  Pliki przed = zawartosc();
+  przed["plik_po_dekompresji.txt"] = "stary\n";
+  Pliki po = przed;
+  po["plik_po_dekompresji.txt"] = kTekst;
+  EXPECT_GT(kazdeWywolanie(przed, po, [] { dekompresuj(); }), 5);
+}
+
+}  // namespace
+}  // namespace zgniotek
