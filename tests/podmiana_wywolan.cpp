@@ -1,15 +1,15 @@
 // Loaded into the program by a test (LD_PRELOAD) to make calls of the system fail, change the
 // input between its two reads, or note the calls that put a file on the disk, as the
-// environment says.
+// environment says: what needs the real program on the real disk (its threads' reads at an
+// offset, the writes the system shortens, a claim of space the file system half makes, a
+// signal at a chosen moment). A failure of any other call the file objects make is a unit
+// test's, through their interface (tests/system_z_awaria.hpp).
 //
 // AWARIA (one of):
 // - "drugi_odczyt": every read at an offset of the input's second opening (the writer's)
 //   fails with EIO, after the census has read it;
 // - "odczyt_od": every read at an offset from kOdczytOd on fails with EIO, so that a read in
 //   the middle of a file read at any offset fails;
-// - "fdatasync": every flush of a file's bytes fails with EIO;
-// - "fsync": every flush of a directory fails with EIO;
-// - "unlink": every removal of a file fails with EIO;
 // - "fallocate": every claim of disk space claims it and then says it could not (ENOSPC), as
 //   a nearly full file system may, having taken part of it;
 // - "krotki_zapis": every write of several parts (writev) takes fewer bytes than it is given,
@@ -335,21 +335,12 @@ extern "C" int fdatasync(int fd) {
   fstat(fd, &stan);
   const Krok krok;
   zanotuj("fdatasync " + sciezka(fd) + " " + std::to_string(stan.st_size));
-  if (awaria("fdatasync")) {
-    errno = EIO;
-    return -1;
-  }
   return prawdziwa<int (*)(int)>("fdatasync")(fd);
 }
 
 extern "C" int fsync(int fd) {
   const Krok krok;
   zanotuj("fsync " + sciezka(fd));
-  struct stat stan {};
-  if (awaria("fsync") && fstat(fd, &stan) == 0 && S_ISDIR(stan.st_mode)) {
-    errno = EIO;
-    return -1;
-  }
   return prawdziwa<int (*)(int)>("fsync")(fd);
 }
 
@@ -387,10 +378,6 @@ extern "C" int fallocate64(int fd, int tryb, off_t od, off_t ile) {
 extern "C" int unlink(const char* nazwa) {
   const Krok krok;
   zanotuj(std::string("unlink ") + nazwa);
-  if (awaria("unlink")) {
-    errno = EIO;
-    return -1;
-  }
   return prawdziwa<int (*)(const char*)>("unlink")(nazwa);
 }
 

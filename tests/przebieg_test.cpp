@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "app/operacje.hpp"
 #include "common/blad.hpp"
@@ -70,18 +73,28 @@ class Przebieg : public testing::Test {
   // call was made.
   template <typename Operacja>
   std::string uruchom(const Pliki& przed, int numer, Operacja&& operacja, bool& zawiodlo) {
+    zawiodlo = false;
+    return uruchom(
+        przed,
+        [&](Wywolanie wywolanie, int ktore) {
+          if (ktore != numer) {
+            return Blad();
+          }
+          zawiodlo = true;
+          ostatnie_ = wywolanie;
+          return Blad::systemu(wywolanie, kKod);
+        },
+        operacja);
+  }
+
+  // The same with the calls failing as `awaria` says.
+  template <typename Operacja>
+  std::string uruchom(const Pliki& przed, std::function<Blad(Wywolanie, int)> awaria,
+                      Operacja&& operacja) {
     ustaw(przed);
     tabele = Tabele{};
     test::SystemZAwaria system;
-    zawiodlo = false;
-    system.awaria = [&](Wywolanie wywolanie, int ktore) {
-      if (ktore != numer) {
-        return Blad();
-      }
-      zawiodlo = true;
-      ostatnie_ = wywolanie;
-      return Blad::systemu(wywolanie, kKod);
-    };
+    system.awaria = std::move(awaria);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
@@ -177,6 +190,114 @@ TEST_F(Przebieg, KazdeWywolanieDekompresjiZawodzi) {
   Pliki po = przed;
   po["plik_po_dekompresji.txt"] = kTekst;
   EXPECT_GT(kazdeWywolanie(przed, po, [] { dekompresuj(); }), 5);
+}
+
+// The pair of kTekst as a compression writes it, and the files before key 1 and key 2.
+struct Para {
+  Pliki przed_kompresja;
+  Pliki przed_dekompresja;
+};
+
+struct Awaria {
+  const char* nazwa;
+  const char* klawisz;
+  Wywolanie wywolanie;  // every call of this kind fails, with EIO
+  std::string blad;
+};
+
+void PrintTo(const Awaria& a, std::ostream* os) {
+  *os << a.nazwa;
+}
+
+class Awarie : public Przebieg, public testing::WithParamInterface<Awaria> {
+ protected:
+  Para para() {
+    bool zawiodlo = false;
+    EXPECT_EQ(uruchom(
+                  {{"plik_do_kompresji.txt", kTekst}}, 0, [] { kompresuj(); }, zawiodlo),
+              "");
+    Para p;
+    p.przed_dekompresja = zawartosc();
+    p.przed_dekompresja["plik_po_dekompresji.txt"] = "stary tekst\n";
+    p.przed_kompresja = p.przed_dekompresja;
+    p.przed_kompresja["plik_po_kompresji.txt"] = "stary\n";
+    p.przed_kompresja["slownik.txt"] = "a stary\n";
+    return p;
+  }
+};
+
+// A flush that fails fails the operation: one line, the earlier files as they were, and no
+// temporary left.
+TEST_P(Awarie, NieudaneUtrwalenieZostawiaWczesniejszePliki) {
+  const Awaria& a = GetParam();
+  const Para p = para();
+  const Pliki& przed = std::string(a.klawisz) == "1" ? p.przed_kompresja : p.przed_dekompresja;
+  const std::string bledy = uruchom(
+      przed,
+      [&](Wywolanie wywolanie, int) {
+        return wywolanie == a.wywolanie ? Blad::systemu(wywolanie, EIO) : Blad();
+      },
+      [&] { std::string(a.klawisz) == "1" ? kompresuj() : dekompresuj(); });
+  EXPECT_EQ(bledy, a.blad);
+  EXPECT_EQ(zawartosc(), przed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utrwalenie, Awarie,
+    testing::Values(
+        Awaria{"pliku_w_kompresji", "1", Wywolanie::utrwalenie,
+               "Nie mozna zapisac pliku plik_po_kompresji.txt: blad wejscia/wyjscia (kod 5).\n"},
+        Awaria{"katalogu_w_kompresji", "1", Wywolanie::katalog,
+               "Nie mozna zapisac pliku plik_po_kompresji.txt: blad wejscia/wyjscia (kod 5).\n"},
+        Awaria{"pliku_w_dekompresji", "2", Wywolanie::utrwalenie,
+               "Nie mozna zapisac pliku plik_po_dekompresji.txt: blad wejscia/wyjscia (kod 5).\n"},
+        Awaria{"katalogu_w_dekompresji", "2", Wywolanie::katalog,
+               "Nie mozna zapisac pliku plik_po_dekompresji.txt: blad wejscia/wyjscia (kod "
+               "5).\n"}),
+    [](const auto& info) { return std::string(info.param.nazwa); });
+
+// The earlier files cannot be removed once the new ones are in place: the operation is done,
+// and one line for each says which file holds the earlier text and that it may be deleted;
+// so does the record of the finished replacement.
+TEST_F(Przebieg, NieusunieteWczesniejszePlikiSaNazwane) {
+  const Pliki przed{{"plik_do_kompresji.txt", kTekst},
+                    {"plik_po_kompresji.txt", "stary\n"},
+                    {"slownik.txt", "a stary\n"}};
+  bool zawiodlo = false;
+  ASSERT_EQ(uruchom(
+                przed, 0, [] { kompresuj(); }, zawiodlo),
+            "");
+  const Pliki nowe = zawartosc();
+  const std::string bledy = uruchom(
+      przed,
+      [](Wywolanie wywolanie, int) {
+        return wywolanie == Wywolanie::usuniecie ? Blad::systemu(wywolanie, EIO) : Blad();
+      },
+      [] { kompresuj(); });
+  const Pliki po = zawartosc();
+  EXPECT_EQ(po.at("plik_po_kompresji.txt"), nowe.at("plik_po_kompresji.txt"));
+  EXPECT_EQ(po.at("slownik.txt"), nowe.at("slownik.txt"));
+  std::string oczekiwane =
+      "Uwaga: nie mozna usunac pliku plik_po_kompresji.txt.podmiana z zapisem zakonczonej "
+      "podmiany (blad wejscia/wyjscia (kod 5)); mozna go usunac.\n";
+  EXPECT_EQ(po.count("plik_po_kompresji.txt.podmiana"), 1u);
+  std::size_t pozostalych = 0;
+  for (const char* nazwa : {"plik_po_kompresji.txt", "slownik.txt"}) {
+    for (const auto& [pozostaly, tresc] : po) {
+      if (pozostaly.size() == std::string(nazwa).size() + 7 &&
+          pozostaly.starts_with(std::string(nazwa) + ".") && !pozostaly.ends_with("podmiana")) {
+        EXPECT_EQ(tresc, przed.at(nazwa)) << pozostaly;
+        ++pozostalych;
+        oczekiwane += std::string("Uwaga: plik ") + nazwa +
+                      " jest zapisany, ale nie mozna usunac pliku " + pozostaly +
+                      " z jego wczesniejsza trescia (blad wejscia/wyjscia (kod 5)); mozna go "
+                      "usunac.\n";
+      }
+    }
+  }
+  EXPECT_EQ(pozostalych, 2u);
+  EXPECT_EQ(po.size(), nowe.size() + 3);
+  EXPECT_EQ(bledy, oczekiwane);
 }
 
 }  // namespace
