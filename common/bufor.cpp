@@ -19,26 +19,26 @@ BuforZapisu::BuforZapisu(Ujscie ujscie, std::size_t zapas)
 
 BuforZapisu::BuforZapisu(PlikDoZapisu& plik, std::size_t zapas)
     : BuforZapisu([&plik](std::string_view pierwsze,
-                          std::string_view drugie) { return !plik.zapisz(pierwsze, drugie); },
+                          std::string_view drugie) { return plik.zapisz(pierwsze, drugie); },
                   zapas) {
   obok_ = [&plik] { plik.zacznijZaZapisami(); };
 }
 
-bool BuforZapisu::dalej(char* koniec) {
+Blad BuforZapisu::dalej(char* koniec) {
   // A step that wrote past its room has written past the buffer.
   assert(koniec >= pisz_ && static_cast<std::size_t>(koniec - pisz_) <= zapas_);
   // Steps that wrote after the rest of a part would come before it.
   assert(reszta_.empty());
   pisz_ = koniec;
   if (pisz_ - poczatek_ < static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
-    return true;
+    return {};
   }
   return dokoncz();
 }
 
-bool BuforZapisu::oddaj(std::string_view pierwsze, std::string_view drugie) {
+Blad BuforZapisu::oddaj(std::string_view pierwsze, std::string_view drugie) {
   if (pierwsze.empty() && drugie.empty()) {
-    return true;
+    return {};
   }
   przekazane_ += pierwsze.size() + drugie.size();
   return ujscie_(pierwsze, drugie);
@@ -55,13 +55,13 @@ std::string_view BuforZapisu::czekajace() const {
                          : reszta_;
 }
 
-bool BuforZapisu::dokoncz() {
+Blad BuforZapisu::dokoncz() {
   // The rest of a part handed on comes before anything gathered after it.
   const std::string_view reszta = std::exchange(reszta_, {});
-  const bool dobrze =
+  const Blad blad =
       oddaj(reszta, std::string_view(poczatek_, static_cast<std::size_t>(pisz_ - poczatek_)));
   zacznijBlok();
-  return dobrze;
+  return blad;
 }
 
 bool BuforZapisu::zaBlisko(const char* dane, std::uint64_t od) {
@@ -69,24 +69,24 @@ bool BuforZapisu::zaBlisko(const char* dane, std::uint64_t od) {
   return obok != 0 && std::min(obok, system::kStrona - obok) <= kZaBlisko;
 }
 
-bool BuforZapisu::oddajWyrownane() {
+Blad BuforZapisu::oddajWyrownane() {
   const auto zebrane = static_cast<std::size_t>(pisz_ - poczatek_);
   const std::uint64_t granica = (przekazane_ + zebrane) / kWyrownanieZapisu * kWyrownanieZapisu;
   if (granica <= przekazane_) {
-    return true;
+    return {};
   }
   const auto ile = static_cast<std::size_t>(granica - przekazane_);
   const char* const reszta = poczatek_ + ile;
-  const bool dobrze = oddaj(std::string_view(poczatek_, ile));
+  const Blad blad = oddaj(std::string_view(poczatek_, ile));
   // At a multiple of a page later, the block starts where it did, before the rest.
   zacznijBlok();
   assert(poczatek_ <= reszta);
   std::memmove(poczatek_, reszta, zebrane - ile);
   pisz_ = poczatek_ + (zebrane - ile);
-  return dobrze;
+  return blad;
 }
 
-bool BuforZapisu::przepisz(const char* dane, std::size_t ile) {
+Blad BuforZapisu::przepisz(const char* dane, std::size_t ile) {
   przejmijReszte();
   while (ile > 0) {
     const std::size_t czesc =
@@ -95,12 +95,13 @@ bool BuforZapisu::przepisz(const char* dane, std::size_t ile) {
     pisz_ += czesc;
     dane += czesc;
     ile -= czesc;
-    if (pisz_ - poczatek_ == static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu) &&
-        !oddajWyrownane()) {
-      return false;
+    if (pisz_ - poczatek_ == static_cast<std::ptrdiff_t>(kRozmiarBuforaZapisu)) {
+      if (const Blad blad = oddajWyrownane()) {
+        return blad;
+      }
     }
   }
-  return true;
+  return {};
 }
 
 void BuforZapisu::przejmijReszte() {
@@ -113,11 +114,11 @@ void BuforZapisu::przejmijReszte() {
   reszta_ = {};
 }
 
-bool BuforZapisu::przekazWyrownane(const char* dane, std::size_t ile) {
+Blad BuforZapisu::przekazWyrownane(const char* dane, std::size_t ile) {
   static_assert(kRozmiarBuforaZapisu >= 2 * kWyrownanieZapisu,
                 "a full block reaches a multiple of the alignment past what it keeps");
   if (ile == 0) {
-    return true;
+    return {};
   }
   const std::string_view czeka = czekajace();
   const std::uint64_t od = przekazane_ + czeka.size();  // the file offset of `dane`
@@ -126,10 +127,10 @@ bool BuforZapisu::przekazWyrownane(const char* dane, std::size_t ile) {
     return przepisz(dane, ile);
   }
   const auto do_granicy = static_cast<std::size_t>(granica - od);
-  const bool dobrze = oddaj(czeka, std::string_view(dane, do_granicy));
+  const Blad blad = oddaj(czeka, std::string_view(dane, do_granicy));
   zacznijBlok();
   reszta_ = std::string_view(dane + do_granicy, ile - do_granicy);
-  return dobrze;
+  return blad;
 }
 
 char* MiejsceWynikow::zapewnij(std::size_t ile, std::size_t zachowane) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/bajty.hpp"
+#include "common/blad.hpp"
 
 namespace zgniotek {
 
@@ -33,29 +34,29 @@ constexpr std::size_t kWyrownanieZapisu = std::size_t{256} << 10;
 // taken its rest.
 class BuforZapisu {
  public:
-  // Takes the bytes of `pierwsze`, then those of `drugie`, in one write; false when they could
-  // not be written.
-  using Ujscie = std::function<bool(std::string_view pierwsze, std::string_view drugie)>;
+  // Takes the bytes of `pierwsze`, then those of `drugie`, in one write; what failed where
+  // they could not be written.
+  using Ujscie = std::function<Blad(std::string_view pierwsze, std::string_view drugie)>;
 
   // `zapas`: bytes that one step may write at the most.
   BuforZapisu(Ujscie ujscie, std::size_t zapas);
-  // Writes to the file `plik`, which keeps the error of a failed write.
+  // Writes to the file `plik`.
   BuforZapisu(PlikDoZapisu& plik, std::size_t zapas);
 
   // Where the next step writes; room for `zapas` bytes.
   char* pisz() { return pisz_; }
   // Takes the end of a step, which wrote at most `zapas` bytes from pisz(), and hands on the
-  // block once it is full; false on a failed write.
-  bool dalej(char* koniec);
-  // Hands on what is left; false on a failed write.
-  bool dokoncz();
+  // block once it is full; the failure of a write that failed.
+  Blad dalej(char* koniec);
+  // Hands on what is left; the failure of a write that failed.
+  Blad dokoncz();
   // The `ile` bytes at `dane` in writes that end where the file offset is a multiple of
   // kWyrownanieZapisu: what waits and the bytes up to the last such place they reach, in one
   // write. Their rest waits where it is, without a copy, so the bytes must stay as they are
   // until the next call of przekazWyrownane() or dokoncz(). Bytes that reach no such place,
   // or lie a few off the place of their offset in a page, are copied into the buffer instead.
-  // False on a failed write.
-  bool przekazWyrownane(const char* dane, std::size_t ile);
+  // The failure of a write that failed.
+  Blad przekazWyrownane(const char* dane, std::size_t ile);
   // Does here the sink's work that can go beside its writes: for a file, starting the writing
   // to the disk of what it was given. Any thread may call it while another hands bytes on,
   // to take that work off the writing thread.
@@ -70,7 +71,7 @@ class BuforZapisu {
 
  private:
   // Hands the bytes of both to the sink in one write, counting them.
-  bool oddaj(std::string_view pierwsze, std::string_view drugie = {});
+  Blad oddaj(std::string_view pierwsze, std::string_view drugie = {});
   // Starts an empty block after what has been handed on.
   void zacznijBlok();
   // The bytes waiting to be written: the rest of the last part handed on, or what the block
@@ -78,7 +79,7 @@ class BuforZapisu {
   std::string_view czekajace() const;
   // Hands on what is gathered up to the last multiple of kWyrownanieZapisu it reaches, and
   // starts a block with the rest.
-  bool oddajWyrownane();
+  Blad oddajWyrownane();
   // Whether bytes at `dane` for the file offset `od` lie a few off the place of that offset
   // in a page, which the kernel copies many times slower.
   static bool zaBlisko(const char* dane, std::uint64_t od);
@@ -91,7 +92,7 @@ class BuforZapisu {
  private:
   // Copies the `ile` bytes at `dane` through the buffer, after what waits, handing on what
   // is gathered as oddajWyrownane() does each time the block is full.
-  bool przepisz(const char* dane, std::size_t ile);
+  Blad przepisz(const char* dane, std::size_t ile);
 
   Ujscie ujscie_;
   std::function<void()> obok_;          // the sink's work beside its writes, if any

@@ -132,7 +132,7 @@ void utworzSlownik() {
 namespace {
 
 // Encodes every piece of the open input file into the compressed file, and says how it
-// ended: a failed write is the compressed file's to say. Adds the bytes without a row to
+// ended. Adds the bytes without a row to
 // `bez_wiersza`, and gives the checksum of the bytes read in `suma`.
 WynikKodowania zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_po_kompresji,
                            std::int64_t& bez_wiersza, std::uint64_t& suma) {
@@ -144,8 +144,9 @@ WynikKodowania zakodujPlik(PlikDoOdczytu& plik_do_kompresji, PlikDoZapisu& plik_
   CzytnikKawalkow czytnik(plik_do_kompresji, porcja);
   czytnik.sumuj();
   WynikKodowania wynik = zakodujWszystko(czytnik, kody, watki, bufor, bez_wiersza, Postep::pilnuj);
-  if (wynik.koniec == Kodowanie::gotowe && !bufor.dokoncz()) {
-    wynik.koniec = Kodowanie::blad_zapisu;
+  if (wynik.koniec == Kodowanie::gotowe) {
+    wynik.blad = bufor.dokoncz();
+    wynik.koniec = wynik.blad ? Kodowanie::blad_zapisu : Kodowanie::gotowe;
   }
   suma = czytnik.suma();
   return wynik;
@@ -186,9 +187,10 @@ bool zapiszPliki() {
     case Kodowanie::gotowe:
       break;
     case Kodowanie::blad_zapisu:
-      return zglosBlad(plik_po_kompresji);
+      zglos(bladZapisu(plik_po_kompresji.nazwa(), kodowanie.blad));
+      return false;
     case Kodowanie::blad_odczytu:
-      zglos(bladOdczytu(plik_do_kompresji.nazwa(), kodowanie.odczyt));
+      zglos(bladOdczytu(plik_do_kompresji.nazwa(), kodowanie.blad));
       return false;
   }
   // And it did not change while it was read: as long, with no character that has no row,

@@ -182,6 +182,7 @@ WynikKodowania zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kod
                                const std::function<void()>& czekajac) {
   // A slot for each thread.
   std::vector<PorcjaKodowania> porcje(std::max(watki, 1u));
+  Blad zapis;
   const bool zakodowane = poBlokach(
       czytnik, porcje,
       [&](PorcjaKodowania& p) {
@@ -191,13 +192,14 @@ WynikKodowania zakodujWszystko(CzytnikKawalkow& czytnik, const TablicaKodow& kod
       },
       [&](PorcjaKodowania& p) {
         bez_wiersza += p.bez_wiersza;
-        return bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane);
+        zapis = bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane);
+        return !zapis;
       },
       czekajac);
   // The last slot's rest outlives the slots in the buffer.
   bufor.przejmijReszte();
   if (!zakodowane) {
-    return {Kodowanie::blad_zapisu, {}};
+    return {Kodowanie::blad_zapisu, zapis};
   }
   if (czytnik.blad()) {
     return {Kodowanie::blad_odczytu, czytnik.blad()};

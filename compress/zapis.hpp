@@ -87,7 +87,7 @@ std::size_t bajtowPorcjiKodowania(const TablicaKodow& kody);
 enum class Kodowanie { gotowe, blad_zapisu, blad_odczytu };
 struct WynikKodowania {
   Kodowanie koniec;
-  Blad odczyt;  // the read that failed, for blad_odczytu
+  Blad blad;  // the write or the read that failed
 };
 
 // Encodes every piece that `czytnik` reads, in runs of bajtowPorcjiKodowania(kody) bytes,

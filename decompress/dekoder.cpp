@@ -531,7 +531,7 @@ namespace {
 WynikDekodowania poOdczycie(const CzytnikKawalkow& czytnik, WynikDekodowania wynik) {
   if (czytnik.blad() && wynik.koniec == Dekodowanie::gotowe) {
     wynik.koniec = Dekodowanie::blad_odczytu;
-    wynik.odczyt = czytnik.blad();
+    wynik.blad = czytnik.blad();
   }
   return wynik;
 }
@@ -544,7 +544,7 @@ WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, Dekoder& dekoder, Buf
     char* const koniec = dekoder.dekoduj(dane, bufor.pisz());
     if (koniec == nullptr) {
       wynik.koniec = Dekodowanie::nie_pasuje;
-    } else if (!bufor.dalej(koniec)) {
+    } else if ((wynik.blad = bufor.dalej(koniec))) {
       wynik.koniec = Dekodowanie::blad_zapisu;
     } else {
       wynik.slady.dodaj(dane, dekoder.cyfr(), !dekoder.inne(),
@@ -622,7 +622,8 @@ WynikDekodowania dekodujWszystko(CzytnikKawalkow& czytnik, const TablicaDekodowa
         }
         stan = p.koniec;
         wynik.slady.dodaj(p.dane, p.cyfr, !p.inne, static_cast<std::uint64_t>(stan.dlugosc));
-        if (!bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane)) {
+        wynik.blad = bufor.przekazWyrownane(p.wyniki.biezace().dane(), p.zapisane);
+        if (wynik.blad) {
           wynik.koniec = Dekodowanie::blad_zapisu;
           return false;
         }

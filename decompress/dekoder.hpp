@@ -201,8 +201,8 @@ class Dekoder {
 enum class Dekodowanie {
   gotowe,       // every byte decoded
   nie_pasuje,   // the accumulator overflowed: the file does not belong to the dictionary
-  blad_zapisu,  // the output buffer could not write
-  blad_odczytu  // a read of the compressed file failed (`odczyt`)
+  blad_zapisu,  // the output buffer could not write (`blad`)
+  blad_odczytu  // a read of the compressed file failed (`blad`)
 };
 
 // How decoding a whole compressed file ended, and the traces of its damage (complete where
@@ -210,7 +210,7 @@ enum class Dekodowanie {
 struct WynikDekodowania {
   Dekodowanie koniec;
   SladyPliku slady;
-  Blad odczyt;  // the read that failed, for blad_odczytu
+  Blad blad;  // the write or the read that failed
 };
 
 // Decodes every piece that `czytnik` reads into `bufor`, which has room for

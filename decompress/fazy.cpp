@@ -113,13 +113,19 @@ bool zapiszPlik() {
       zglos(bladDopasowania());
       return false;
     case Dekodowanie::blad_zapisu:
-      return zglosBlad(plik_po_dekompresji);
+      zglos(bladZapisu(plik_po_dekompresji.nazwa(), wynik.blad));
+      return false;
     case Dekodowanie::blad_odczytu:
-      zglos(bladOdczytu(plik_po_kompresji.nazwa(), wynik.odczyt));
+      zglos(bladOdczytu(plik_po_kompresji.nazwa(), wynik.blad));
       return false;
   }
-  if (!bufor.dokoncz() || plik_po_dekompresji.zamknij()) {
-    return zglosBlad(plik_po_dekompresji);
+  Blad zapis = bufor.dokoncz();
+  if (!zapis) {
+    zapis = plik_po_dekompresji.zamknij();
+  }
+  if (zapis) {
+    zglos(bladZapisu(plik_po_dekompresji.nazwa(), zapis));
+    return false;
   }
   if (!zglosPodmiane(plik_po_dekompresji.podmien(), {plik_po_dekompresji.nazwa()})) {
     return false;
@@ -144,14 +150,14 @@ int sprawdzPlik(std::FILE* wyjscie) {
   }
   const TablicaDekodowania tablica(tabele);
   // The text is decoded as by key 2, and goes nowhere.
-  BuforZapisu bufor([](std::string_view, std::string_view) { return true; },
+  BuforZapisu bufor([](std::string_view, std::string_view) { return Blad(); },
                     tablica.najwiecejNaKrok());
   const WynikDekodowania wynik = dekodujPlik(plik_po_kompresji, tablica, bufor);
   switch (wynik.koniec) {
     case Dekodowanie::gotowe:
       break;
     case Dekodowanie::blad_odczytu:
-      zglos(bladOdczytu(plik_po_kompresji.nazwa(), wynik.odczyt));
+      zglos(bladOdczytu(plik_po_kompresji.nazwa(), wynik.blad));
       return kParyNieMoznaOdczytac;
     case Dekodowanie::nie_pasuje:
     case Dekodowanie::blad_zapisu:  // a sink that takes everything

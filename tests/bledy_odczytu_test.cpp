@@ -1,13 +1,15 @@
 // A read that fails in the middle of a file ends every phase that reads with that failure,
 // never with what was read before it as though the file had ended there: the census, the
 // encoder, the dictionary and the decoder, on one thread and on several, read in turn and at
-// any offset.
+// any offset. A write that fails ends the encoder and the decoder with its failure too.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
+#include "common/bufor.hpp"
 #include "common/kawalki.hpp"
 #include "common/tabele.hpp"
 #include "compress/kody.hpp"
@@ -63,14 +65,14 @@ TEST_P(BledyOdczytu, KonczyKodowanie) {
   BuforZapisu bufor(
       [&](std::string_view pierwsze, std::string_view drugie) {
         zapisane.append(pierwsze).append(drugie);
-        return true;
+        return Blad();
       },
       najwiecejNaKrok(kody));
   CzytnikKawalkow c = czytnik(dane);
   std::int64_t bez_wiersza = 0;
   const WynikKodowania wynik = zakodujWszystko(c, kody, GetParam().watki, bufor, bez_wiersza);
   EXPECT_EQ(wynik.koniec, Kodowanie::blad_odczytu);
-  EXPECT_EQ(wynik.odczyt, test::bladOdczytuTestu());
+  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
 }
 
 TEST_P(BledyOdczytu, KonczyDekodowanie) {
@@ -78,12 +80,55 @@ TEST_P(BledyOdczytu, KonczyDekodowanie) {
   const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
   ASSERT_TRUE(para.zapisane);
   const TablicaDekodowania tablica(*para.tabele);
-  BuforZapisu bufor([](std::string_view, std::string_view) { return true; },
+  BuforZapisu bufor([](std::string_view, std::string_view) { return Blad(); },
                     tablica.najwiecejNaKrok());
   CzytnikKawalkow c = czytnik(para.skompresowany, para.skompresowany.size() / 2);
   const WynikDekodowania wynik = dekodujWszystko(c, tablica, GetParam().watki, bufor);
   EXPECT_EQ(wynik.koniec, Dekodowanie::blad_odczytu);
-  EXPECT_EQ(wynik.odczyt, test::bladOdczytuTestu());
+  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
+}
+
+// A sink whose second write fails, with a failure of its own.
+BuforZapisu::Ujscie zawodneUjscie(int& zapisow) {
+  return [&zapisow](std::string_view, std::string_view) {
+    return ++zapisow == 2 ? Blad::systemu(Wywolanie::zapis, ENOSPC) : Blad();
+  };
+}
+
+// Text that the encoder and the decoder hand on in several writes before their last.
+std::string duzyTekst(const std::string& tekst) {
+  std::string wynik;
+  while (wynik.size() < 4 * kWyrownanieZapisu) {
+    wynik += tekst;
+  }
+  return wynik;
+}
+
+TEST_P(BledyOdczytu, ZapisKonczyKodowanie) {
+  const std::string dane = duzyTekst(tekst());
+  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
+  ASSERT_TRUE(para.zapisane);
+  const TablicaKodow kody(*para.tabele);
+  int zapisow = 0;
+  BuforZapisu bufor(zawodneUjscie(zapisow), najwiecejNaKrok(kody));
+  CzytnikKawalkow c = czytnik(dane, test::kNigdy);
+  std::int64_t bez_wiersza = 0;
+  const WynikKodowania wynik = zakodujWszystko(c, kody, GetParam().watki, bufor, bez_wiersza);
+  EXPECT_EQ(wynik.koniec, Kodowanie::blad_zapisu);
+  EXPECT_EQ(wynik.blad, Blad::systemu(Wywolanie::zapis, ENOSPC));
+}
+
+TEST_P(BledyOdczytu, ZapisKonczyDekodowanie) {
+  const std::string dane = duzyTekst(tekst());
+  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
+  ASSERT_TRUE(para.zapisane);
+  const TablicaDekodowania tablica(*para.tabele);
+  int zapisow = 0;
+  BuforZapisu bufor(zawodneUjscie(zapisow), tablica.najwiecejNaKrok());
+  CzytnikKawalkow c = czytnik(para.skompresowany, test::kNigdy);
+  const WynikDekodowania wynik = dekodujWszystko(c, tablica, GetParam().watki, bufor);
+  EXPECT_EQ(wynik.koniec, Dekodowanie::blad_zapisu);
+  EXPECT_EQ(wynik.blad, Blad::systemu(Wywolanie::zapis, ENOSPC));
 }
 
 TEST_P(BledyOdczytu, KonczySlownik) {

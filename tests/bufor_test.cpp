@@ -46,7 +46,7 @@ struct Zapisy {
         }
       }
       konce.push_back(zapisane.size());
-      return true;
+      return Blad();
     };
   }
   // Whether some piece was written straight from the `ile` bytes at `dane`.
@@ -72,7 +72,7 @@ TEST(BuforZapisu, WyrownaneZaZebranymiWKolejnosci) {
         char* pisz = bufor.pisz();
         *pisz = static_cast<char>('a' + i % 26);
         oczekiwane += *pisz;
-        ASSERT_TRUE(bufor.dalej(pisz + 1));
+        ASSERT_FALSE(bufor.dalej(pisz + 1));
       }
       // Over a block from a buffer whose start is `obok` bytes past a page's.
       std::vector<char> zrodlo(kDuzo + 2 * system::kStrona);
@@ -81,12 +81,12 @@ TEST(BuforZapisu, WyrownaneZaZebranymiWKolejnosci) {
         dane[i] = static_cast<char>(i * 7 % 251);
       }
       oczekiwane.append(dane, kDuzo);
-      ASSERT_TRUE(bufor.przekazWyrownane(dane, kDuzo));
+      ASSERT_FALSE(bufor.przekazWyrownane(dane, kDuzo));
       bufor.przejmijReszte();
       char* pisz = bufor.pisz();
       std::memcpy(pisz, "koniec", 6);
       oczekiwane += "koniec";
-      ASSERT_TRUE(bufor.dalej(pisz + 6) && bufor.dokoncz());
+      ASSERT_FALSE(bufor.dalej(pisz + 6) || bufor.dokoncz());
       ASSERT_EQ(zapisy.zapisane, oczekiwane) << przed << " bytes before, " << obok << " off a page";
       EXPECT_EQ(zapisy.blisko_strony, 0) << przed << " bytes before, " << obok;
       EXPECT_EQ(zapisy.prosto(dane, kDuzo), !blisko(dane, przed))
@@ -119,7 +119,7 @@ TEST(BuforZapisu, WyrownaneKonczaSieNaWielokrotnosci) {
           pisz[i] = static_cast<char>('A' + i % 26);
         }
         oczekiwane.append(pisz, ile);
-        ASSERT_TRUE(bufor.dalej(pisz + ile));
+        ASSERT_FALSE(bufor.dalej(pisz + ile));
       }
       const std::size_t ile =
           losuj() % 3 == 0 ? losuj() % 9000 : losuj() % (3 * kRozmiarBuforaZapisu);
@@ -131,7 +131,7 @@ TEST(BuforZapisu, WyrownaneKonczaSieNaWielokrotnosci) {
       }
       const std::uint64_t od = oczekiwane.size();
       oczekiwane.append(dane, ile);
-      ASSERT_TRUE(bufor.przekazWyrownane(dane, ile));
+      ASSERT_FALSE(bufor.przekazWyrownane(dane, ile));
       ASSERT_EQ(std::string(dane, ile), oczekiwane.substr(oczekiwane.size() - ile))
           << "the part itself was changed";
       if ((od + ile) / kWyrownanieZapisu > od / kWyrownanieZapisu && !blisko(dane, od)) {
@@ -142,7 +142,7 @@ TEST(BuforZapisu, WyrownaneKonczaSieNaWielokrotnosci) {
     }
     bufor.przejmijReszte();
     std::fill(poprzednie.begin(), poprzednie.end(), '#');
-    ASSERT_TRUE(bufor.dokoncz());
+    ASSERT_FALSE(bufor.dokoncz());
     ASSERT_EQ(zapisy.zapisane, oczekiwane) << "proba " << proba;
     for (std::size_t z = 0; z + 1 < zapisy.konce.size(); ++z) {
       EXPECT_EQ(zapisy.konce[z] % kWyrownanieZapisu, 0U) << "proba " << proba << ", write " << z;

@@ -64,13 +64,13 @@ inline PlikiKompresji skompresuj(const std::string& plik, std::size_t blok, unsi
   BuforZapisu bufor(
       [&](std::string_view pierwsze, std::string_view drugie) {
         pliki.skompresowany.append(pierwsze).append(drugie);
-        return true;
+        return Blad();
       },
       najwiecejNaKrok(kody));
   CzytnikKawalkow zapisu = czytnikTekstu(plik, blok, wszedzie);
   pliki.zapisane =
       zakodujWszystko(zapisu, kody, watki, bufor, pliki.bez_wiersza).koniec == Kodowanie::gotowe &&
-      bufor.dokoncz();
+      !bufor.dokoncz();
   pliki.slownik = tekstSlownika(*pliki.tabele);
   return pliki;
 }
@@ -92,14 +92,14 @@ inline Dekompresja zdekoduj(const Tabele& t, const std::string& skompresowany, s
   BuforZapisu bufor(
       [&](std::string_view pierwsze, std::string_view drugie) {
         wynik.tekst.append(pierwsze).append(drugie);
-        return true;
+        return Blad();
       },
       tablica.najwiecejNaKrok());
   CzytnikKawalkow czytnik = czytnikTekstu(skompresowany, blok, wszedzie);
   const WynikDekodowania dekodowanie = dekodujWszystko(czytnik, tablica, watki, bufor);
   wynik.koniec = dekodowanie.koniec;
   wynik.slady = dekodowanie.slady;
-  wynik.dokonczona = bufor.dokoncz();
+  wynik.dokonczona = !bufor.dokoncz();
   return wynik;
 }
 
