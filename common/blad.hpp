@@ -26,6 +26,7 @@ enum class Wywolanie : std::uint8_t {
   usuniecie,      // a file removed
   katalog,        // a directory opened or flushed
   blokada,        // a directory's lock taken
+  watek,          // a thread started
 };
 
 // Why the program refused where no call of the system failed.

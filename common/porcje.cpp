@@ -7,6 +7,7 @@
 
 #include "common/plik.hpp"
 #include "common/system.hpp"
+#include "common/system_plikow.hpp"
 
 namespace zgniotek {
 
@@ -59,6 +60,10 @@ bool wypatruj(const std::atomic<std::uint64_t>& licznik, std::uint64_t numer) {
 }
 
 }  // namespace
+
+std::thread watekSystemu(std::function<void()> praca) {
+  return systemPlikow().uruchomWatek(std::move(praca));
+}
 
 unsigned watkiMaszyny() {
   static const double czekanie = system::czekanieNaProcesor();

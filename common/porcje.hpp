@@ -129,9 +129,13 @@ class Tury {
   std::exception_ptr blad_;
 };
 
-// How a run starts a thread that runs the given work: system::watekBezSygnalow(), or a test's,
-// which may fail as the system can (std::system_error, std::bad_alloc).
+// How a run starts a thread that runs the given work: through the run's calls of the system
+// (watekSystemu()), or a test's, which may fail as the system can (std::system_error,
+// std::bad_alloc).
 using UruchomWatek = std::function<std::thread(std::function<void()>)>;
+
+// A thread started by the calls of the system in use (systemPlikow().uruchomWatek()).
+std::thread watekSystemu(std::function<void()> praca);
 
 // The worker threads of a run, ended on every path: once it is left, the run stops if it has
 // not ended and every thread is joined. The threads wait until all are made, so that each
@@ -179,7 +183,7 @@ class WatkiPorcji {
 template <typename Porcja, typename Czytaj, typename Wez, typename Przetworz, typename Oddaj>
 bool wKolejnosci(unsigned watki, std::vector<Porcja>& porcje, Czytaj&& czytaj, Wez&& wez,
                  Przetworz&& przetworz, Oddaj&& oddaj, const std::function<void()>& czekajac = {},
-                 const UruchomWatek& uruchom = system::watekBezSygnalow) {
+                 const UruchomWatek& uruchom = watekSystemu) {
   const auto po_kolei = [&] {
     Porcja& porcja = porcje.at(0);
     for (std::uint64_t numer = 0;; ++numer) {

@@ -110,6 +110,9 @@ class SystemSystemu final : public SystemPlikow {
                 const std::function<void(std::size_t)>& przed_czekaniem) override {
     return blokada.zablokuj(rodzaj, przed_czekaniem);
   }
+  std::thread uruchomWatek(std::function<void()> praca) override {
+    return system::watekBezSygnalow(std::move(praca));
+  }
 };
 
 SystemSystemu system_systemu;

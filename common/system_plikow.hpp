@@ -1,5 +1,6 @@
-// The calls of the system that the file objects make, as one interface: the calls on names
-// that a replacement makes (NazwyPlikow), those on open files, and the folders' lock.
+// The calls of the system that a run makes, as one interface: the calls on names that a
+// replacement makes (NazwyPlikow), those on open files, the folders' lock and the start of
+// a thread.
 // systemPlikow() makes them of the system (common/system.hpp); a test puts one of its own in
 // their place, for an object or for a whole run (UzyjSystemu), to fail any of them at any
 // step, in memory, as SQLite's fault-injecting VFS does. Calls that cannot fail in
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/blad.hpp"
 #include "common/podmiana.hpp"
@@ -40,6 +42,9 @@ class SystemPlikow : public NazwyPlikow {
   // Takes the folders' lock `blokada` (system::BlokadaKatalogow::zablokuj()).
   virtual Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                         const std::function<void(std::size_t)>& przed_czekaniem) = 0;
+  // Starts a thread that runs `praca` (system::watekBezSygnalow()); throws as the system
+  // does where it gives none (std::system_error, std::bad_alloc).
+  virtual std::thread uruchomWatek(std::function<void()> praca) = 0;
 
  protected:
   SystemPlikow() = default;

@@ -11,6 +11,7 @@
 
 #include "common/bufor.hpp"
 #include "common/kawalki.hpp"
+#include "common/system_plikow.hpp"
 #include "common/tabele.hpp"
 #include "compress/kody.hpp"
 #include "compress/spis.hpp"
@@ -18,6 +19,7 @@
 #include "decompress/dekoder.hpp"
 #include "decompress/slownik.hpp"
 #include "pomoc.hpp"
+#include "system_z_awaria.hpp"
 #include "w_pamieci.hpp"
 
 namespace zgniotek {
@@ -142,6 +144,39 @@ TEST_P(BledyOdczytu, KonczySlownik) {
   CzytnikKawalkow c(test::zrodloZTekstu(slownik, 1000, slownik.size() / 2), 1024);
   const ZBledem<bool> wynik = wczytajSlownik(c, *t, miejsca);
   EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
+}
+
+// Threads the system does not give change nothing: the census, the encoding and the decoding
+// on four threads, with the first thread, the second or every one refused, give what one
+// thread gives.
+TEST(BrakWatkow, TeSameWyniki) {
+  std::string dane;
+  for (int i = 0; dane.size() < 40 * kBlok; ++i) {
+    dane += std::string(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 11)) + "\n";
+  }
+  const test::PlikiKompresji jeden = test::skompresuj(dane, kBlok, 1, true);
+  ASSERT_TRUE(jeden.zapisane);
+  for (const int ktory : {1, 2, 0}) {
+    test::SystemZAwaria system;
+    int startow = 0;
+    system.awaria = [&](Wywolanie wywolanie, int) {
+      if (wywolanie != Wywolanie::watek) {
+        return Blad();
+      }
+      ++startow;
+      return ktory == 0 || startow == ktory ? Blad::systemu(wywolanie, EAGAIN) : Blad();
+    };
+    const UzyjSystemu uzyj(system);
+    const test::PlikiKompresji cztery = test::skompresuj(dane, kBlok, 4, true);
+    EXPECT_TRUE(cztery.zapisane) << ktory;
+    EXPECT_EQ(cztery.skompresowany, jeden.skompresowany) << ktory;
+    EXPECT_EQ(cztery.slownik, jeden.slownik) << ktory;
+    const test::Dekompresja tekst =
+        test::zdekoduj(*cztery.tabele, cztery.skompresowany, kBlok, 4, true);
+    EXPECT_EQ(tekst.koniec, Dekodowanie::gotowe) << ktory;
+    EXPECT_EQ(tekst.tekst, dane) << ktory;
+    EXPECT_GE(startow, 3) << "the runs on four threads started no threads, " << ktory;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Odczyty, BledyOdczytu,

@@ -12,6 +12,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "common/blad.hpp"
 #include "common/system_plikow.hpp"
@@ -153,6 +156,13 @@ class SystemZAwaria : public SystemPlikow {
       return b;
     }
     return prawdziwy().zablokuj(blokada, rodzaj, przed_czekaniem);
+  }
+  // A failure the test gives is thrown as the system's would be.
+  std::thread uruchomWatek(std::function<void()> praca) override {
+    if (const Blad b = przed(Wywolanie::watek)) {
+      throw std::system_error(b.kod(), std::generic_category(), "watek");
+    }
+    return prawdziwy().uruchomWatek(std::move(praca));
   }
   // A failed close still closes: the stream is gone either way.
   Blad zamknij(std::FILE* plik) override {
