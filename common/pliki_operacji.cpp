@@ -12,6 +12,16 @@ namespace zgniotek {
 
 namespace {
 
+// The refusal of the locked file `plik`, found elsewhere once the lock was taken.
+template <typename Blokowany>
+OdmowaPlikow odmowaPrzeniesienia(const Blokowany& plik) {
+  OdmowaPlikow odmowa;
+  odmowa.powod = OdmowaPlikow::Powod::przeniesiony;
+  odmowa.nazwa = plik.nazwa;
+  odmowa.zapis = plik.wyjscie;
+  return odmowa;
+}
+
 struct Plik {
   const char* nazwa;
   std::string sciezka;    // where it really is
@@ -131,11 +141,7 @@ std::vector<std::string> PlikiOperacji::sciezkiTeraz() const {
 OdmowaPlikow PlikiOperacji::tamGdzieBlokada(const char* nazwa, const std::string& cel) const {
   for (const Blokowany& plik : blokowane_) {
     if (std::string_view(plik.nazwa) == nazwa && plik.sciezka != cel) {
-      OdmowaPlikow odmowa;
-      odmowa.powod = OdmowaPlikow::Powod::przeniesiony;
-      odmowa.nazwa = plik.nazwa;
-      odmowa.zapis = plik.wyjscie;
-      return odmowa;
+      return odmowaPrzeniesienia(plik);
     }
   }
   return {};
@@ -168,11 +174,7 @@ OdmowaPlikow PlikiOperacji::zablokuj(
     blokada_->odblokuj();
     const Blokowany& plik = blokowane_[przeniesiony == blokowane_.size() ? 0 : przeniesiony];
     if (po_przeniesieniu_ == PoPrzeniesieniu::odmow || proba == kProbBlokady) {
-      OdmowaPlikow odmowa;
-      odmowa.powod = OdmowaPlikow::Powod::przeniesiony;
-      odmowa.nazwa = plik.nazwa;
-      odmowa.zapis = plik.wyjscie;
-      return odmowa;
+      return odmowaPrzeniesienia(plik);
     }
     for (std::size_t i = 0; i < blokowane_.size(); ++i) {
       blokowane_[i].sciezka = teraz[i];
