@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/bufor.hpp"
 #include "common/kawalki.hpp"
@@ -58,36 +60,9 @@ TEST_P(BledyOdczytu, KonczySpis) {
   EXPECT_EQ(c.blad(), test::bladOdczytuTestu());
 }
 
-TEST_P(BledyOdczytu, KonczyKodowanie) {
-  const std::string dane = tekst();
-  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
-  ASSERT_TRUE(para.zapisane);
-  const TablicaKodow kody(*para.tabele);
-  std::string zapisane;
-  BuforZapisu bufor(
-      [&](std::string_view pierwsze, std::string_view drugie) {
-        zapisane.append(pierwsze).append(drugie);
-        return Blad();
-      },
-      najwiecejNaKrok(kody));
-  CzytnikKawalkow c = czytnik(dane);
-  std::int64_t bez_wiersza = 0;
-  const WynikKodowania wynik = zakodujWszystko(c, kody, GetParam().watki, bufor, bez_wiersza);
-  EXPECT_EQ(wynik.koniec, Kodowanie::blad_odczytu);
-  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
-}
-
-TEST_P(BledyOdczytu, KonczyDekodowanie) {
-  const std::string dane = tekst();
-  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
-  ASSERT_TRUE(para.zapisane);
-  const TablicaDekodowania tablica(*para.tabele);
-  BuforZapisu bufor([](std::string_view, std::string_view) { return Blad(); },
-                    tablica.najwiecejNaKrok());
-  CzytnikKawalkow c = czytnik(para.skompresowany, para.skompresowany.size() / 2);
-  const WynikDekodowania wynik = dekodujWszystko(c, tablica, GetParam().watki, bufor);
-  EXPECT_EQ(wynik.koniec, Dekodowanie::blad_odczytu);
-  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
+// A sink that takes everything.
+Blad bezBledu(std::string_view, std::string_view) {
+  return {};
 }
 
 // A sink whose second write fails, with a failure of its own.
@@ -106,29 +81,54 @@ std::string duzyTekst(const std::string& tekst) {
   return wynik;
 }
 
-TEST_P(BledyOdczytu, ZapisKonczyKodowanie) {
-  const std::string dane = duzyTekst(tekst());
+// `dane` encoded with its own codes into `ujscie`, read as the case reads, failing from
+// `awaria_od` on.
+WynikKodowania zakoduj(const std::string& dane, BuforZapisu::Ujscie ujscie, std::size_t awaria_od) {
   const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
-  ASSERT_TRUE(para.zapisane);
+  EXPECT_TRUE(para.zapisane);
   const TablicaKodow kody(*para.tabele);
-  int zapisow = 0;
-  BuforZapisu bufor(zawodneUjscie(zapisow), najwiecejNaKrok(kody));
-  CzytnikKawalkow c = czytnik(dane, test::kNigdy);
+  BuforZapisu bufor(std::move(ujscie), najwiecejNaKrok(kody));
+  CzytnikKawalkow c =
+      test::czytnikTekstu(dane, kBlok, BledyOdczytu::GetParam().wszedzie, 1000, awaria_od);
   std::int64_t bez_wiersza = 0;
-  const WynikKodowania wynik = zakodujWszystko(c, kody, GetParam().watki, bufor, bez_wiersza);
+  return zakodujWszystko(c, kody, BledyOdczytu::GetParam().watki, bufor, bez_wiersza);
+}
+
+// The compressed file of `dane` decoded into `ujscie`, read as the case reads, failing from
+// its middle on with `awaria`.
+WynikDekodowania zdekoduj(const std::string& dane, BuforZapisu::Ujscie ujscie, bool awaria) {
+  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
+  EXPECT_TRUE(para.zapisane);
+  const TablicaDekodowania tablica(*para.tabele);
+  BuforZapisu bufor(std::move(ujscie), tablica.najwiecejNaKrok());
+  CzytnikKawalkow c =
+      test::czytnikTekstu(para.skompresowany, kBlok, BledyOdczytu::GetParam().wszedzie, 1000,
+                          awaria ? para.skompresowany.size() / 2 : test::kNigdy);
+  return dekodujWszystko(c, tablica, BledyOdczytu::GetParam().watki, bufor);
+}
+
+TEST_P(BledyOdczytu, KonczyKodowanie) {
+  const WynikKodowania wynik = zakoduj(tekst(), bezBledu, kAwariaOd);
+  EXPECT_EQ(wynik.koniec, Kodowanie::blad_odczytu);
+  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
+}
+
+TEST_P(BledyOdczytu, KonczyDekodowanie) {
+  const WynikDekodowania wynik = zdekoduj(tekst(), bezBledu, true);
+  EXPECT_EQ(wynik.koniec, Dekodowanie::blad_odczytu);
+  EXPECT_EQ(wynik.blad, test::bladOdczytuTestu());
+}
+
+TEST_P(BledyOdczytu, ZapisKonczyKodowanie) {
+  int zapisow = 0;
+  const WynikKodowania wynik = zakoduj(duzyTekst(tekst()), zawodneUjscie(zapisow), test::kNigdy);
   EXPECT_EQ(wynik.koniec, Kodowanie::blad_zapisu);
   EXPECT_EQ(wynik.blad, Blad::systemu(Wywolanie::zapis, ENOSPC));
 }
 
 TEST_P(BledyOdczytu, ZapisKonczyDekodowanie) {
-  const std::string dane = duzyTekst(tekst());
-  const test::PlikiKompresji para = test::skompresuj(dane, kBlok, 1);
-  ASSERT_TRUE(para.zapisane);
-  const TablicaDekodowania tablica(*para.tabele);
   int zapisow = 0;
-  BuforZapisu bufor(zawodneUjscie(zapisow), tablica.najwiecejNaKrok());
-  CzytnikKawalkow c = czytnik(para.skompresowany, test::kNigdy);
-  const WynikDekodowania wynik = dekodujWszystko(c, tablica, GetParam().watki, bufor);
+  const WynikDekodowania wynik = zdekoduj(duzyTekst(tekst()), zawodneUjscie(zapisow), false);
   EXPECT_EQ(wynik.koniec, Dekodowanie::blad_zapisu);
   EXPECT_EQ(wynik.blad, Blad::systemu(Wywolanie::zapis, ENOSPC));
 }
