@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pomoc.hpp"
+
 namespace zgniotek {
 namespace {
 
@@ -70,9 +72,8 @@ TEST(CzytelnaNazwa, NiewidoczneSzesnastkowo) {
 // the line names the file and says why in words. A code the lines do not name is shown by its
 // number.
 TEST(Komunikaty, PrawdziweBledyPlikow) {
-  std::string wzor = (std::filesystem::temp_directory_path() / "zgniotek-bledy-XXXXXX").string();
-  ASSERT_NE(mkdtemp(wzor.data()), nullptr);
-  const std::filesystem::path katalog = wzor;
+  const std::filesystem::path katalog = test::nowyKatalog("bledy");
+  ASSERT_FALSE(katalog.empty());
   std::filesystem::create_directory(katalog / "folder");
   std::filesystem::create_symlink("petla_b", katalog / "petla_a");
   std::filesystem::create_symlink("petla_a", katalog / "petla_b");

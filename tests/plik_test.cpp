@@ -28,6 +28,7 @@
 #include "common/pliki_operacji.hpp"
 #include "common/podmiana.hpp"
 #include "common/system.hpp"
+#include "pomoc.hpp"
 #include "system_z_awaria.hpp"
 
 namespace zgniotek {
@@ -87,9 +88,8 @@ class NazwyZAwaria final : public test::SystemZAwaria {
 class Katalog : public testing::Test {
  protected:
   void SetUp() override {
-    std::string wzor = (fs::temp_directory_path() / "zgniotek-plik-XXXXXX").string();
-    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
-    katalog_ = wzor;
+    katalog_ = test::nowyKatalog("plik");
+    ASSERT_FALSE(katalog_.empty());
   }
   void TearDown() override { fs::remove_all(katalog_); }
 
@@ -98,14 +98,7 @@ class Katalog : public testing::Test {
     std::ofstream(katalog_ / nazwa, std::ios::binary) << tresc;
   }
   // Every file of the directory with its bytes.
-  std::map<std::string, std::string> zawartosc() const {
-    std::map<std::string, std::string> pliki;
-    for (const auto& wpis : fs::directory_iterator(katalog_)) {
-      std::ifstream plik(wpis.path(), std::ios::binary);
-      pliki[wpis.path().filename().string()] = {std::istreambuf_iterator<char>(plik), {}};
-    }
-    return pliki;
-  }
+  std::map<std::string, std::string> zawartosc() const { return test::plikiKatalogu(katalog_); }
 
   fs::path katalog_;
 };

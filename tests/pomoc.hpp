@@ -1,10 +1,17 @@
-// Helpers shared by the unit tests: files held in memory instead of on disk.
+// Helpers shared by the unit tests: files held in memory instead of on disk, and the
+// folders of the tests that use the disk.
 #pragma once
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +69,24 @@ inline CzytnikKawalkow czytnikTekstu(const std::string& tekst, std::size_t blok,
                                      std::size_t awaria_od = kNigdy) {
   return wszedzie ? CzytnikKawalkow(zrodloOdZTekstu(tekst, awaria_od), blok)
                   : CzytnikKawalkow(zrodloZTekstu(tekst, najwiecej, awaria_od), blok);
+}
+
+// A new, empty folder under the system's temporary one, named after `nazwa`; empty where
+// none can be made. The test removes it.
+inline std::filesystem::path nowyKatalog(const std::string& nazwa) {
+  std::string wzor =
+      (std::filesystem::temp_directory_path() / ("zgniotek-" + nazwa + "-XXXXXX")).string();
+  return mkdtemp(wzor.data()) != nullptr ? std::filesystem::path(wzor) : std::filesystem::path();
+}
+
+// Every file of the folder `katalog` with its bytes.
+inline std::map<std::string, std::string> plikiKatalogu(const std::filesystem::path& katalog) {
+  std::map<std::string, std::string> pliki;
+  for (const auto& wpis : std::filesystem::directory_iterator(katalog)) {
+    std::ifstream plik(wpis.path(), std::ios::binary);
+    pliki[wpis.path().filename().string()] = {std::istreambuf_iterator<char>(plik), {}};
+  }
+  return pliki;
 }
 
 // Fresh, zero-filled tables, as at the start of a run (too large for the stack of a test).

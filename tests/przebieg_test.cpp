@@ -23,6 +23,7 @@
 #include "common/komunikaty.hpp"
 #include "common/system_plikow.hpp"
 #include "common/tabele.hpp"
+#include "pomoc.hpp"
 #include "system_z_awaria.hpp"
 
 namespace zgniotek {
@@ -40,9 +41,8 @@ constexpr int kKod = EXDEV;
 class Przebieg : public testing::Test {
  protected:
   void SetUp() override {
-    std::string wzor = (fs::temp_directory_path() / "zgniotek-przebieg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(wzor.data()), nullptr);
-    katalog_ = wzor;
+    katalog_ = test::nowyKatalog("przebieg");
+    ASSERT_FALSE(katalog_.empty());
     poprzedni_ = fs::current_path();
     fs::current_path(katalog_);
   }
@@ -59,14 +59,7 @@ class Przebieg : public testing::Test {
       std::ofstream(katalog_ / nazwa, std::ios::binary) << tresc;
     }
   }
-  Pliki zawartosc() const {
-    Pliki pliki;
-    for (const auto& wpis : fs::directory_iterator(katalog_)) {
-      std::ifstream plik(wpis.path(), std::ios::binary);
-      pliki[wpis.path().filename().string()] = {std::istreambuf_iterator<char>(plik), {}};
-    }
-    return pliki;
-  }
+  Pliki zawartosc() const { return test::plikiKatalogu(katalog_); }
 
   // Runs `operacja` from the files `przed` with the `numer`-th call failing (0: none), as a
   // fresh run: its tables empty. What it said on the console's error stream, and whether the
