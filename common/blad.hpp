@@ -24,7 +24,8 @@ enum class Wywolanie : std::uint8_t {
   zamiana,        // two names swapped
   przeniesienie,  // a file renamed
   usuniecie,      // a file removed
-  katalog,        // a directory opened or flushed
+  katalog,        // a directory flushed, or opened to be
+  katalogi,       // the directories opened for their lock
   blokada,        // a directory's lock taken
   watek,          // a thread started
 };

@@ -72,9 +72,9 @@ PlikiOperacji::PlikiOperacji(std::initializer_list<const char*> wejscia, bool bl
       blokowane_.push_back({plik.nazwa, plik.sciezka, plik.wyjscie});
     }
   }
-  blokada_ = std::make_unique<system::BlokadaKatalogow>(sciezki);
+  const OdmowaPlikow folder = otworzBlokade(sciezki);
   if (!odmowa_) {
-    odmowa_ = bladBlokady();
+    odmowa_ = folder;
   }
 }
 
@@ -115,11 +115,12 @@ OdmowaPlikow PlikiOperacji::odmowaFolderu(std::size_t ktory, const Blad& blad) c
   return odmowa;
 }
 
-OdmowaPlikow PlikiOperacji::bladBlokady() const {
+OdmowaPlikow PlikiOperacji::otworzBlokade(const std::vector<std::string>& sciezki) {
+  blokada_ = std::make_unique<system::BlokadaKatalogow>();
+  const Blad blad = system_->otworzBlokade(*blokada_, sciezki);
   // A folder that is not there, or where no file may be made, fails the output's own
   // opening, with its own line, before anything is replaced.
-  const Blad& blad = blokada_->blad();
-  if (blad && blad.kod() != ENOENT && blad.kod() != ENOTDIR) {
+  if (blad && blad.kod() != ENOENT && blad.kod() != ENOTDIR && !blokowane_.empty()) {
     const Blokowany& plik = blokowane_[blokada_->ktory()];
     if (!plik.wyjscie || system::moznaTworzycObok(plik.sciezka)) {
       return odmowaFolderu(blokada_->ktory(), blad);
@@ -179,8 +180,7 @@ OdmowaPlikow PlikiOperacji::zablokuj(
     for (std::size_t i = 0; i < blokowane_.size(); ++i) {
       blokowane_[i].sciezka = teraz[i];
     }
-    blokada_ = std::make_unique<system::BlokadaKatalogow>(teraz);
-    OdmowaPlikow odmowa = bladBlokady();
+    OdmowaPlikow odmowa = otworzBlokade(teraz);
     if (odmowa) {
       return odmowa;
     }

@@ -102,8 +102,9 @@ class PlikiOperacji {
   // Where the output `nazwa` really is: where opening it for writing would write, or its name
   // where that is refused (refused with its own line when it is opened); `znany` says which.
   std::string gdzieZapis(const char* nazwa, bool& znany) const;
-  // The refusal of a folder the lock could not open, none where all could.
-  OdmowaPlikow bladBlokady() const;
+  // Opens the folders of the files at `sciezki` for a new lock; the refusal of a folder it
+  // could not open, none where all could.
+  OdmowaPlikow otworzBlokade(const std::vector<std::string>& sciezki);
   // The refusal of the folder of the locked file `ktory`, for `blad`.
   OdmowaPlikow odmowaFolderu(std::size_t ktory, const Blad& blad) const;
 

@@ -277,15 +277,18 @@ class BezPrzerwania {
 class BlokadaKatalogow {
  public:
   enum class Rodzaj { wspolna, wylaczna };
-  explicit BlokadaKatalogow(const std::vector<std::string>& sciezki);
+  BlokadaKatalogow() = default;
   ~BlokadaKatalogow();
   BlokadaKatalogow(const BlokadaKatalogow&) = delete;
   BlokadaKatalogow& operator=(const BlokadaKatalogow&) = delete;
 
-  // What failed for the first directory that could not be opened for the lock and for its
-  // flush (one this user may enter but not read), and the index in `sciezki` of the file it
-  // holds; nothing when all could.
-  const Blad& blad() const { return blad_; }
+  // Opens the directories of the files at `sciezki`, once for an object; what failed for the
+  // first that could not be opened for the lock and for its flush (one this user may enter
+  // but not read), with ktory() naming the index in `sciezki` of the file it holds. Those
+  // opened before it are locked all the same.
+  Blad otworz(const std::vector<std::string>& sciezki);
+
+  // The index in `sciezki` of the file whose directory the last failure was about.
   std::size_t ktory() const { return ktory_; }
 
   // Takes the lock on every directory, one after another in their order, waiting for each;
@@ -304,7 +307,6 @@ class BlokadaKatalogow {
   std::vector<std::size_t> pliki_;       // for each, the index of the first file in its directory
   std::vector<std::string> tozsamosci_;  // what tells each directory from every other
   std::size_t zablokowane_ = 0;          // how many of them are locked
-  Blad blad_;
   std::size_t ktory_ = 0;
 };
 

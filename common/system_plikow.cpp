@@ -106,6 +106,10 @@ class SystemSystemu final : public SystemPlikow {
   }
   Blad utrwal(std::FILE* plik) override { return system::utrwal(plik); }
   Blad zamknij(std::FILE* plik) override { return system::zamknij(plik); }
+  Blad otworzBlokade(system::BlokadaKatalogow& blokada,
+                     const std::vector<std::string>& sciezki) override {
+    return blokada.otworz(sciezki);
+  }
   Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                 const std::function<void(std::size_t)>& przed_czekaniem) override {
     return blokada.zablokuj(rodzaj, przed_czekaniem);

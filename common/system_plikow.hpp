@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/blad.hpp"
 #include "common/podmiana.hpp"
@@ -39,6 +40,10 @@ class SystemPlikow : public NazwyPlikow {
   virtual Blad nadajUprawnienia(std::FILE* plik, unsigned tryb) = 0;
   virtual Blad utrwal(std::FILE* plik) = 0;
   virtual Blad zamknij(std::FILE* plik) = 0;
+  // Opens the folders of the files at `sciezki` for the lock `blokada`
+  // (system::BlokadaKatalogow::otworz()).
+  virtual Blad otworzBlokade(system::BlokadaKatalogow& blokada,
+                             const std::vector<std::string>& sciezki) = 0;
   // Takes the folders' lock `blokada` (system::BlokadaKatalogow::zablokuj()).
   virtual Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                         const std::function<void(std::size_t)>& przed_czekaniem) = 0;

@@ -339,7 +339,7 @@ Blad utrwalKatalog(const char* sciezka) {
   return blad;
 }
 
-BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
+Blad BlokadaKatalogow::otworz(const std::vector<std::string>& sciezki) {
   struct Katalog {
     dev_t urzadzenie;
     ino_t wezel;
@@ -347,13 +347,14 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
     std::size_t plik;  // the first file in it
   };
   std::vector<Katalog> katalogi;
-  for (std::size_t i = 0; i < sciezki.size() && !blad_; ++i) {
+  Blad blad;
+  for (std::size_t i = 0; i < sciezki.size() && !blad; ++i) {
     const std::string katalog = katalogZ(sciezki[i]);
     // Read access: flock() and fsync() take no descriptor opened only to find the directory.
     const int fd = open(sciezkaKatalogu(katalog), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat stan {};
     if (fd < 0 || fstat(fd, &stan) != 0) {
-      blad_ = Blad::poWywolaniu(Wywolanie::katalog);
+      blad = Blad::poWywolaniu(Wywolanie::katalogi);
       ktory_ = i;
       if (fd >= 0) {
         close(fd);
@@ -377,6 +378,7 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
     pliki_.push_back(k.plik);
     tozsamosci_.push_back(numerWezla(k.urzadzenie, k.wezel));
   }
+  return blad;
 }
 
 bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {

@@ -248,16 +248,15 @@ ZBledem<std::string> identyfikator(const char* sciezka) {
 // Windows locks no directory: a mutex named after each directory's identity stands for its
 // lock among this user's runs, whatever name or drive reaches the directory. It is exclusive
 // either way, which keeps decompressions apart too, for the short time each opens its pair.
-BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
+Blad BlokadaKatalogow::otworz(const std::vector<std::string>& sciezki) {
   // Each mutex's name, and the first file in its directory.
   std::vector<std::pair<std::string, std::size_t>> nazwy;
   for (std::size_t i = 0; i < sciezki.size(); ++i) {
     const std::string katalog = katalogZ(sciezki[i]);
     const ZBledem<std::string> znany = identyfikator(katalog.empty() ? "." : katalog.c_str());
     if (znany.blad) {
-      blad_ = znany.blad;
       ktory_ = i;
-      return;
+      return znany.blad;
     }
     const std::string& id = znany.wartosc;
     const std::string nazwa = "Local\\zgniotek-" + id;
@@ -270,14 +269,14 @@ BlokadaKatalogow::BlokadaKatalogow(const std::vector<std::string>& sciezki) {
   for (const auto& [nazwa, plik] : nazwy) {
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, nazwa.c_str());
     if (mutex == nullptr) {
-      blad_ = poWindows(Wywolanie::blokada);
       ktory_ = plik;
-      return;
+      return poWindows(Wywolanie::blokada);
     }
     uchwyty_.push_back(reinterpret_cast<std::intptr_t>(mutex));
     pliki_.push_back(plik);
     tozsamosci_.push_back(nazwa);
   }
+  return {};
 }
 
 bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {

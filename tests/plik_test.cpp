@@ -594,7 +594,8 @@ TEST_F(Katalog, BlokadaWKolejnosciKatalogow) {
         odwrotnie
             ? std::vector<std::string>{(pierwszy / "a.txt").string(), (drugi / "b.txt").string()}
             : std::vector<std::string>{(drugi / "a.txt").string(), (pierwszy / "b.txt").string()};
-    system::BlokadaKatalogow blokada(sciezki);
+    system::BlokadaKatalogow blokada;
+    ASSERT_FALSE(blokada.otworz(sciezki));
     std::thread czekajacy(
         [&] { EXPECT_FALSE(blokada.zablokuj(system::BlokadaKatalogow::Rodzaj::wylaczna)); });
     // Until the lock has taken the earlier folder, the test can take it; then never.

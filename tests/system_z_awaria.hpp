@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/blad.hpp"
 #include "common/system_plikow.hpp"
@@ -149,6 +150,13 @@ class SystemZAwaria : public SystemPlikow {
       return b;
     }
     return prawdziwy().utrwal(plik);
+  }
+  Blad otworzBlokade(system::BlokadaKatalogow& blokada,
+                     const std::vector<std::string>& sciezki) override {
+    if (const Blad b = przed(Wywolanie::katalogi)) {
+      return b;
+    }
+    return prawdziwy().otworzBlokade(blokada, sciezki);
   }
   Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                 const std::function<void(std::size_t)>& przed_czekaniem) override {

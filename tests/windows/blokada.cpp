@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     std::fputs("blokada trzymaj|sprawdz PATH\n", stderr);
     return 2;
   }
-  BlokadaKatalogow blokada({std::string(argv[2])});
-  if (blokada.blad()) {
-    std::printf("blad %d\n", blokada.blad().kod());
+  BlokadaKatalogow blokada;
+  if (const zgniotek::Blad blad = blokada.otworz({std::string(argv[2])})) {
+    std::printf("blad %d\n", blad.kod());
     return 1;
   }
   if (std::strcmp(argv[1], "trzymaj") == 0) {
