@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -104,7 +105,10 @@ class TablicaDekodowania {
   const std::string& poPustym() const { return po_pustym_; }
 
   // The look-ups, without empty codes only: for each value of kBityTablicy bits, the first
-  // bit the lowest, a Skok as one number, its first byte the lowest.
+  // bit the lowest, what those bits come to from an empty accumulator, as one number whose
+  // lowest byte is the first: the characters of the codes they complete (kZnakowNaSkok
+  // bytes), then how many (0 when no code ends within them), then the bits up to the end of
+  // the last of those codes. Written whole, kNadmiarSkoku bytes, by every look-up.
   const std::uint64_t* skoki() const { return skoki_.data(); }
   // The same look-ups in four bytes each, where none completes more than kZnakowKrotkiego
   // codes (every code of four bits or more): half the cache, and measured an eighth faster to
@@ -119,6 +123,7 @@ class TablicaDekodowania {
 
   // A look-up's entry as one number: how many characters it writes, 0 when no code ends
   // within its bits, and the bits up to the end of the last of their codes.
+  static_assert(kZnakowNaSkok == 6 && kNadmiarSkoku == 8, "bytes 6 and 7 of an entry");
   static unsigned ileZnakow(std::uint64_t skok) { return static_cast<unsigned>(skok >> 48) & 0xFF; }
   static unsigned ileBitow(std::uint64_t skok) { return static_cast<unsigned>(skok >> 56); }
   static unsigned ileZnakowKrotkiego(std::uint32_t skok) { return (skok >> 24) & 3; }
@@ -129,22 +134,19 @@ class TablicaDekodowania {
     std::array<std::int32_t, 2> dzieci;  // the node after a 0 and after a 1
     std::int32_t wiersz;                 // first row whose code ends here, or kBrak
   };
-  // What the next kBityTablicy bits come to, from an empty accumulator.
-  struct Skok {
-    std::array<char, kZnakowNaSkok> znaki;  // the characters of the codes they complete
-    std::uint8_t ile;                       // how many; 0 when no code ends within them
-    std::uint8_t bity;                      // bits up to the end of the last of those codes
-  };
-  static_assert(sizeof(Skok) == kNadmiarSkoku, "a look-up writes its entry whole");
   // The first code within a value of kBityTablicy bits.
   struct Pierwszy {
-    std::int32_t wiersz;  // its row, or kBrak
-    int dlugosc;          // its length
+    std::int32_t wiersz;   // its row, or kBrak
+    std::int32_t dlugosc;  // its length
   };
+  // A first code kept in a look-up's place until the look-up replaces it.
+  static std::uint64_t zapisany(Pierwszy pierwszy) {
+    return std::bit_cast<std::uint64_t>(pierwszy);
+  }
 
   std::int32_t dodajKod(const char* kod);
-  std::vector<Pierwszy> pierwszeKody();
-  std::uint64_t skok(const std::vector<Pierwszy>& pierwsze, std::size_t bity) const;
+  void pierwszeKody();
+  std::uint64_t skok(std::size_t bity) const;
 
   std::vector<Wezel> wezly_;
   std::vector<std::uint64_t> skoki_;
