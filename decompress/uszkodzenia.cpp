@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "common/komunikaty.hpp"
 #include "common/nazwy.hpp"
@@ -26,6 +28,42 @@ void dodajMiejsce(Rodzaj& rodzaj, Zapamietaj&& zapamietaj) {
 
 }  // namespace
 
+std::array<std::int32_t, kMaksZnakow> zaslaniajace(const Tabele& t) {
+  std::array<std::int32_t, kMaksZnakow> zaslania;
+  zaslania.fill(kZadenWiersz);
+  const int wierszy = std::clamp(t.ilosc_znakow, 0, kMaksZnakow);
+  const auto kod = [&](std::int32_t k) {
+    return std::string_view(t.slownik[static_cast<std::size_t>(k)].data());
+  };
+  std::vector<std::int32_t> kolejnosc;
+  for (std::int32_t k = 0; k < wierszy; ++k) {
+    if (!kod(k).empty()) {
+      kolejnosc.push_back(k);
+    }
+  }
+  // Equal codes side by side, the first row first.
+  std::sort(kolejnosc.begin(), kolejnosc.end(), [&](std::int32_t a, std::int32_t b) {
+    const int porownanie = kod(a).compare(kod(b));
+    return porownanie != 0 ? porownanie < 0 : a < b;
+  });
+  // In sorted order, every code that begins a code comes before it, and begins each code in
+  // between: so the rows whose codes begin the current one, the shortest and first of them
+  // first, are what is left of the rows seen when those that do not begin it are taken off
+  // the end.
+  std::vector<std::int32_t> poczatki;
+  for (const std::int32_t k : kolejnosc) {
+    const std::string_view moj = kod(k);
+    while (!poczatki.empty() && !moj.starts_with(kod(poczatki.back()))) {
+      poczatki.pop_back();
+    }
+    if (!poczatki.empty()) {
+      zaslania[static_cast<std::size_t>(k)] = poczatki.front();
+    }
+    poczatki.push_back(k);
+  }
+  return zaslania;
+}
+
 Uszkodzenia uszkodzeniaSlownika(const Tabele& t, const MiejscaWierszy& miejsca) {
   Uszkodzenia u;
   const auto wierszy = static_cast<std::size_t>(std::clamp(t.ilosc_znakow, 0, kMaksZnakow));
@@ -40,6 +78,7 @@ Uszkodzenia uszkodzeniaSlownika(const Tabele& t, const MiejscaWierszy& miejsca) 
   constexpr std::size_t kZaden = kMaksZnakow;
   std::array<std::size_t, 256> pierwszy_ze_znakiem;
   pierwszy_ze_znakiem.fill(kZaden);
+  const std::array<std::int32_t, kMaksZnakow> zaslania = zaslaniajace(t);
   for (std::size_t k = 0; k < wierszy; ++k) {
     const std::string_view moj = kod(k);
     if (moj.empty()) {
@@ -59,24 +98,8 @@ Uszkodzenia uszkodzeniaSlownika(const Tabele& t, const MiejscaWierszy& miejsca) 
     } else {
       dodajMiejsce(u.dwa_razy, para(k, pierwszy));
     }
-    if (moj.empty()) {
-      continue;
-    }
-    // The row whose code takes this one's digits first: the shortest code this one begins
-    // with, of an earlier row where they are equal.
-    std::size_t zaslania = kZaden;
-    for (std::size_t i = 0; i < wierszy; ++i) {
-      const std::string_view inny = kod(i);
-      if (i == k || inny.empty() || inny.size() > moj.size() ||
-          (inny.size() == moj.size() && i > k) || moj.substr(0, inny.size()) != inny) {
-        continue;
-      }
-      if (zaslania == kZaden || inny.size() < kod(zaslania).size()) {
-        zaslania = i;
-      }
-    }
-    if (zaslania != kZaden) {
-      dodajMiejsce(u.zasloniete, para(k, zaslania));
+    if (zaslania[k] != kZadenWiersz) {
+      dodajMiejsce(u.zasloniete, para(k, static_cast<std::size_t>(zaslania[k])));
     }
   }
   return u;

@@ -72,6 +72,14 @@ struct Uszkodzenia {
   }
 };
 
+// For each of the rows 0 to t.ilosc_znakow - 1 of `t` with a code, the row whose code takes
+// its digits first, so that it never matches: the shortest code it begins with, of another
+// row, or of an earlier row where the two are equal; of rows with that code, the first.
+// kZadenWiersz where none does, and for rows without a code. One walk through the codes in
+// sorted order, in time linear in their length but for the sort.
+constexpr std::int32_t kZadenWiersz = -1;
+std::array<std::int32_t, kMaksZnakow> zaslaniajace(const Tabele& t);
+
 // The damage of the dictionary whose rows 0 to t.ilosc_znakow - 1 are in `t`, read from the
 // lines `miejsca` gives. A single row without a code is no damage: earlier versions wrote
 // one for a text of one character.

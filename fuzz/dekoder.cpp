@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile)
         test::uszkodzeniaPlikuWzorcowo(*t, skompresowany);
     fuzz::wymagaj(slady.obce == uszkodzenia->obce && slady.reszta == uszkodzenia->reszta);
     // The dictionary's damage is found and worded whatever the rows.
+    fuzz::wymagaj(zaslaniajace(*t) == test::zaslaniajaceWzorcowo(*t));
     Uszkodzenia u = uszkodzeniaSlownika(*t, miejsca);
     wynik.slady.dopisz(u);
     fuzz::wymagaj(opisUszkodzen(u).empty() == !u.sa());

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "decompress/slownik.hpp"
 #include "pomoc.hpp"
+#include "wzorzec.hpp"
 
 namespace zgniotek {
 namespace {
@@ -109,6 +111,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "Uwaga: wiersz 3 pliku slownik.txt (bajt 0xC5, kod 10) nigdy nie pasuje: jego "
                  "kod zaczyna sie kodem 1 wiersza 2 (bajt 0x1B)."}}),
     [](const auto& info) { return std::string(info.param.nazwa); });
+
+// Dictionaries of short codes, made at random, where codes begin one another and repeat
+// often, some with bytes other than 0 and 1: every row is hidden by the row that the rule's
+// comparison of every pair finds.
+TEST(Zaslaniajace, JakPorownanieKazdejPary) {
+  std::mt19937 los(2027);
+  for (int proba = 0; proba < 3000; ++proba) {
+    const auto wierszy = static_cast<std::size_t>(1 + los() % 40);
+    const unsigned cyfr = proba % 3 == 0 ? 3 : 2;
+    std::string znaki;
+    std::vector<std::string> kody;
+    for (std::size_t k = 0; k < wierszy; ++k) {
+      znaki += static_cast<char>('A' + k);
+      std::string kod;
+      for (unsigned d = los() % 6; d > 0; --d) {
+        kod += "01x"[los() % cyfr];
+      }
+      kody.push_back(kod);
+    }
+    const auto t = test::tabeleZKodami(znaki, kody);
+    ASSERT_EQ(zaslaniajace(*t), test::zaslaniajaceWzorcowo(*t))
+        << "try " << proba << ", codes " << testing::PrintToString(kody);
+  }
+}
+
+// All 256 rows, with codes up to kMaksKodu long that begin one another in a chain.
+TEST(Zaslaniajace, DlugieKodyWszystkichWierszy) {
+  std::string znaki;
+  std::vector<std::string> kody;
+  for (std::size_t k = 0; k < kMaksZnakow; ++k) {
+    znaki += static_cast<char>(k);
+    kody.push_back(std::string(k * 3 + 1, k % 2 == 0 ? '1' : '0') + (k % 5 == 0 ? "" : "0"));
+  }
+  kody[200] = std::string(kMaksKodu, '1');
+  const auto t = test::tabeleZKodami(znaki, kody);
+  EXPECT_EQ(zaslaniajace(*t), test::zaslaniajaceWzorcowo(*t));
+}
 
 // The compressed file's damage as it is said: the first byte other than 0, 1 and line ends,
 // shown readably, with how many more there are, and the digits left at the end.

@@ -92,6 +92,33 @@ std::optional<Uszkodzenia> uszkodzeniaPlikuWzorcowo(const Tabele& t,
   }
   return u;
 }
+std::array<std::int32_t, kMaksZnakow> zaslaniajaceWzorcowo(const Tabele& t) {
+  std::array<std::int32_t, kMaksZnakow> zaslania;
+  zaslania.fill(kZadenWiersz);
+  const int wierszy = std::clamp(t.ilosc_znakow, 0, kMaksZnakow);
+  const auto kod = [&](int k) {
+    return std::string_view(t.slownik[static_cast<std::size_t>(k)].data());
+  };
+  for (int k = 0; k < wierszy; ++k) {
+    const std::string_view moj = kod(k);
+    if (moj.empty()) {
+      continue;
+    }
+    for (int i = 0; i < wierszy; ++i) {
+      const std::string_view inny = kod(i);
+      if (i == k || inny.empty() || inny.size() > moj.size() ||
+          (inny.size() == moj.size() && i > k) || moj.substr(0, inny.size()) != inny) {
+        continue;
+      }
+      std::int32_t& z = zaslania[static_cast<std::size_t>(k)];
+      if (z == kZadenWiersz || inny.size() < kod(z).size()) {
+        z = i;
+      }
+    }
+  }
+  return zaslania;
+}
+
 KompresjaWzorcowa kompresujWzorcowo(std::string_view plik) {
   struct Wiersz {
     char znak;

@@ -3,6 +3,7 @@
 // only the real code's branches guide the fuzzer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ std::optional<std::string> dekodujWzorcowo(const Tabele& t, std::string_view sko
 // first of them was added to an empty accumulator. nullopt where the accumulator overflows.
 std::optional<Uszkodzenia> uszkodzeniaPlikuWzorcowo(const Tabele& t,
                                                     std::string_view skompresowany);
+
+// For each row with a code, the row whose code takes its digits first, as the rule reads:
+// of every other row whose code it begins with, shorter or equal and earlier, the shortest,
+// and of those the first; kZadenWiersz where none, and for rows without a code.
+std::array<std::int32_t, kMaksZnakow> zaslaniajaceWzorcowo(const Tabele& t);
 
 // What a compression shows and writes, as the rules read: the census of the pieces (a row
 // for each byte value met, in order of first appearance), the codes built round by round
