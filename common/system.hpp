@@ -284,8 +284,8 @@ class BlokadaKatalogow {
 
   // Opens the directories of the files at `sciezki`, once for an object; what failed for the
   // first that could not be opened for the lock and for its flush (one this user may enter
-  // but not read), with ktory() naming the index in `sciezki` of the file it holds. Those
-  // opened before it are locked all the same.
+  // but not read), with ktory() naming the index in `sciezki` of the file it holds. On POSIX
+  // systems those opened before it are still locked.
   Blad otworz(const std::vector<std::string>& sciezki);
 
   // The index in `sciezki` of the file whose directory the last failure was about.

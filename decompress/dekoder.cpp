@@ -179,8 +179,8 @@ void TablicaDekodowania::pierwszeKody() {
 // it, while they end within it; skoki_ holds the first codes of `bity` and of every value
 // below it.
 std::uint64_t TablicaDekodowania::skok(std::size_t bity) const {
-  // The entry made as one number: bytes stored one by one and then read as one number
-  // stall the load (a table of 8-bit codes took 203 us so, 150 us now).
+  // The entry is made as one number: bytes stored one by one and then read as one number
+  // stall the load (building a table of 8-bit codes: 203 us that way, 150 us this).
   std::uint64_t znaki = 0;
   unsigned ile = 0;
   unsigned dlugosc = 0;

@@ -92,6 +92,7 @@ std::optional<Uszkodzenia> uszkodzeniaPlikuWzorcowo(const Tabele& t,
   }
   return u;
 }
+
 std::array<std::int32_t, kMaksZnakow> zaslaniajaceWzorcowo(const Tabele& t) {
   std::array<std::int32_t, kMaksZnakow> zaslania;
   zaslania.fill(kZadenWiersz);
