@@ -169,8 +169,15 @@ OdmowaPlikow PlikiOperacji::zablokuj(
         przeniesiony = i;
       }
     }
-    if (przeniesiony == blokowane_.size() && blokada_->teSame(teraz)) {
-      return {};
+    if (przeniesiony == blokowane_.size()) {
+      const ZBledem<bool> te_same = system_->teSameKatalogi(*blokada_, teraz);
+      if (te_same.blad) {
+        blokada_->odblokuj();
+        return odmowaFolderu(blokada_->ktory(), te_same.blad);
+      }
+      if (te_same.wartosc) {
+        return {};
+      }
     }
     blokada_->odblokuj();
     const Blokowany& plik = blokowane_[przeniesiony == blokowane_.size() ? 0 : przeniesiony];

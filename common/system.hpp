@@ -299,8 +299,10 @@ class BlokadaKatalogow {
   void odblokuj() noexcept;
 
   // Whether the directories of the files at `sciezki` are, as they are now, exactly those
-  // this lock opened: none renamed away, none made anew under an old name.
-  bool teSame(const std::vector<std::string>& sciezki) const;
+  // this lock opened: none renamed away, none made anew under an old name. A directory that
+  // is not there makes them not the same; what failed where one could not be looked at,
+  // with ktory() naming the index in `sciezki` of its file.
+  ZBledem<bool> teSame(const std::vector<std::string>& sciezki);
 
  private:
   std::vector<std::intptr_t> uchwyty_;   // descriptors, or the system's handles, in their order

@@ -110,6 +110,10 @@ class SystemSystemu final : public SystemPlikow {
                      const std::vector<std::string>& sciezki) override {
     return blokada.otworz(sciezki);
   }
+  ZBledem<bool> teSameKatalogi(system::BlokadaKatalogow& blokada,
+                               const std::vector<std::string>& sciezki) override {
+    return blokada.teSame(sciezki);
+  }
   Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                 const std::function<void(std::size_t)>& przed_czekaniem) override {
     return blokada.zablokuj(rodzaj, przed_czekaniem);

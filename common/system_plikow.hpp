@@ -44,6 +44,10 @@ class SystemPlikow : public NazwyPlikow {
   // (system::BlokadaKatalogow::otworz()).
   virtual Blad otworzBlokade(system::BlokadaKatalogow& blokada,
                              const std::vector<std::string>& sciezki) = 0;
+  // Whether the folders of the files at `sciezki` are those `blokada` opened
+  // (system::BlokadaKatalogow::teSame()).
+  virtual ZBledem<bool> teSameKatalogi(system::BlokadaKatalogow& blokada,
+                                       const std::vector<std::string>& sciezki) = 0;
   // Takes the folders' lock `blokada` (system::BlokadaKatalogow::zablokuj()).
   virtual Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                         const std::function<void(std::size_t)>& przed_czekaniem) = 0;

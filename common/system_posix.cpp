@@ -381,13 +381,17 @@ Blad BlokadaKatalogow::otworz(const std::vector<std::string>& sciezki) {
   return blad;
 }
 
-bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
+ZBledem<bool> BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) {
   std::vector<std::string> teraz;
-  for (const std::string& sciezka : sciezki) {
-    const std::string katalog = katalogZ(sciezka);
+  for (std::size_t i = 0; i < sciezki.size(); ++i) {
+    const std::string katalog = katalogZ(sciezki[i]);
     struct stat stan {};
     if (stat(sciezkaKatalogu(katalog), &stan) != 0) {
-      return false;
+      if (errno == ENOENT || errno == ENOTDIR) {
+        return {false, {}};  // renamed away, or a file in its place
+      }
+      ktory_ = i;
+      return {false, Blad::poWywolaniu(Wywolanie::katalogi)};
     }
     const std::string tozsamosc = numerWezla(stan.st_dev, stan.st_ino);
     if (std::find(teraz.begin(), teraz.end(), tozsamosc) == teraz.end()) {
@@ -397,7 +401,7 @@ bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
   std::vector<std::string> zablokowane = tozsamosci_;
   std::sort(teraz.begin(), teraz.end());
   std::sort(zablokowane.begin(), zablokowane.end());
-  return teraz == zablokowane;
+  return {teraz == zablokowane, {}};
 }
 
 BlokadaKatalogow::~BlokadaKatalogow() {

@@ -279,13 +279,17 @@ Blad BlokadaKatalogow::otworz(const std::vector<std::string>& sciezki) {
   return {};
 }
 
-bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
+ZBledem<bool> BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) {
   std::vector<std::string> teraz;
-  for (const std::string& sciezka : sciezki) {
-    const std::string katalog = katalogZ(sciezka);
+  for (std::size_t i = 0; i < sciezki.size(); ++i) {
+    const std::string katalog = katalogZ(sciezki[i]);
     const ZBledem<std::string> znany = identyfikator(katalog.empty() ? "." : katalog.c_str());
     if (znany.blad) {
-      return false;
+      if (znany.blad.kod() == ENOENT || znany.blad.kod() == ENOTDIR) {
+        return {false, {}};  // renamed away, or a file in its place
+      }
+      ktory_ = i;
+      return {false, znany.blad};
     }
     const std::string& id = znany.wartosc;
     const std::string nazwa = "Local\\zgniotek-" + id;
@@ -296,7 +300,7 @@ bool BlokadaKatalogow::teSame(const std::vector<std::string>& sciezki) const {
   std::vector<std::string> zablokowane = tozsamosci_;
   std::sort(teraz.begin(), teraz.end());
   std::sort(zablokowane.begin(), zablokowane.end());
-  return teraz == zablokowane;
+  return {teraz == zablokowane, {}};
 }
 
 BlokadaKatalogow::~BlokadaKatalogow() {

@@ -158,6 +158,13 @@ class SystemZAwaria : public SystemPlikow {
     }
     return prawdziwy().otworzBlokade(blokada, sciezki);
   }
+  ZBledem<bool> teSameKatalogi(system::BlokadaKatalogow& blokada,
+                               const std::vector<std::string>& sciezki) override {
+    if (const Blad b = przed(Wywolanie::katalogi)) {
+      return {false, b};
+    }
+    return prawdziwy().teSameKatalogi(blokada, sciezki);
+  }
   Blad zablokuj(system::BlokadaKatalogow& blokada, system::BlokadaKatalogow::Rodzaj rodzaj,
                 const std::function<void(std::size_t)>& przed_czekaniem) override {
     if (const Blad b = przed(Wywolanie::blokada)) {
