@@ -160,8 +160,10 @@ void TablicaDekodowania::pierwszeKody() {
       continue;
     }
     if (m.glebokosc > 0 && wezel.wiersz != kBrak) {
+      const std::uint64_t pierwszy =
+          zapisany({static_cast<unsigned char>(wyjscie(wezel.wiersz)[0]), m.glebokosc});
       for (std::size_t reszta = 0; reszta < kWartosci >> m.glebokosc; ++reszta) {
-        skoki_[m.sciezka | reszta << m.glebokosc] = zapisany({wezel.wiersz, m.glebokosc});
+        skoki_[m.sciezka | reszta << m.glebokosc] = pierwszy;
       }
       continue;
     }
@@ -189,12 +191,11 @@ std::uint64_t TablicaDekodowania::skok(std::size_t bity) const {
   std::size_t reszta = bity;
   while (ile < kZnakowNaSkok) {
     const Pierwszy pierwszy = std::bit_cast<Pierwszy>(skoki_[reszta]);
-    if (pierwszy.wiersz == kBrak ||
+    if (pierwszy.znak == kBrak ||
         dlugosc + static_cast<unsigned>(pierwszy.dlugosc) > unsigned{kBityTablicy}) {
       break;
     }
-    const auto znak = static_cast<unsigned char>(wyjscie(pierwszy.wiersz)[0]);
-    znaki |= std::uint64_t{znak} << (8 * ile++);
+    znaki |= std::uint64_t{static_cast<unsigned>(pierwszy.znak)} << (8 * ile++);
     dlugosc += static_cast<unsigned>(pierwszy.dlugosc);
     reszta >>= pierwszy.dlugosc;
   }

@@ -136,7 +136,7 @@ class TablicaDekodowania {
   };
   // The first code within a value of kBityTablicy bits.
   struct Pierwszy {
-    std::int32_t wiersz;   // its row, or kBrak
+    std::int32_t znak;     // its row's character as a byte, or kBrak where none
     std::int32_t dlugosc;  // its length
   };
   // A first code kept in a look-up's place until the look-up replaces it.

@@ -32,11 +32,12 @@ std::array<std::int32_t, kMaksZnakow> zaslaniajace(const Tabele& t) {
   std::array<std::int32_t, kMaksZnakow> zaslania;
   zaslania.fill(kZadenWiersz);
   const int wierszy = std::clamp(t.ilosc_znakow, 0, kMaksZnakow);
-  const auto kod = [&](std::int32_t k) {
-    return std::string_view(t.slownik[static_cast<std::size_t>(k)].data());
-  };
+  // Each code measured once, not at every comparison of the sort.
+  std::array<std::string_view, kMaksZnakow> kody;
+  const auto kod = [&](std::int32_t k) { return kody[static_cast<std::size_t>(k)]; };
   std::vector<std::int32_t> kolejnosc;
   for (std::int32_t k = 0; k < wierszy; ++k) {
+    kody[static_cast<std::size_t>(k)] = t.slownik[static_cast<std::size_t>(k)].data();
     if (!kod(k).empty()) {
       kolejnosc.push_back(k);
     }
