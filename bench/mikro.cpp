@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,6 +22,7 @@
 #include "compress/zapis.hpp"
 #include "decompress/dekoder.hpp"
 #include "decompress/uszkodzenia.hpp"
+#include "pomoc.hpp"
 
 namespace {
 
@@ -54,16 +54,14 @@ double mikrosekundy(const std::function<void()>& praca) {
 }
 
 // Tables of all 256 byte values with the codes `kod(k)` for row k.
-std::unique_ptr<Tabele> tabeleZKodami(const std::function<std::string(int)>& kod) {
-  auto t = std::make_unique<Tabele>();
+std::unique_ptr<Tabele> tabeleZKodami(std::string (*kod)(int)) {
+  std::string znaki;
+  std::vector<std::string> kody;
   for (int k = 0; k < kMaksZnakow; ++k) {
-    const auto w = static_cast<std::size_t>(k);
-    t->znaki[w] = {wartoscZnaku(static_cast<unsigned char>(k)), k + 1};
-    const std::string c = kod(k);
-    std::memcpy(t->slownik[w].data(), c.c_str(), c.size() + 1);
+    znaki += static_cast<char>(k);
+    kody.push_back(kod(k));
   }
-  t->ilosc_znakow = kMaksZnakow;
-  return t;
+  return test::tabeleZKodami(znaki, kody);
 }
 
 // The 8 bits of k: every code 8 bits long.
